@@ -1,0 +1,35 @@
+#pragma once
+
+// The outcome of a comparison and its printed report.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace anari::velcomp {
+
+// One difference: either two texts (expected, actual) or a note.
+struct Difference
+{
+  std::string path; // "world.surface[2].geometry", "calls.anariNewArray1D"
+  std::string expected;
+  std::string actual;
+  std::string note;
+
+  // One line without a line end: "<path>: <note>" or
+  // "<path>: expected <expected>, got <actual>".
+  std::string message() const;
+};
+
+struct DiffResult
+{
+  int32_t status{0};                   // 0 match, 1 differ, 2 error
+  std::vector<Difference> differences; // the first ones found
+  uint64_t total{0};                   // all differences found, kept or not
+  std::string error;                   // the message when status is 2
+
+  // The whole report, ending in a line feed.
+  std::string report() const;
+};
+
+} // namespace anari::velcomp
