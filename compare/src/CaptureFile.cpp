@@ -1,0 +1,52 @@
+#include "velcomp/Capture.h"
+
+#include <filesystem>
+#include <fstream>
+
+namespace anari::velcomp {
+
+namespace {
+
+std::string blobDirBeside(const std::string &capturePath)
+{
+  const size_t slash = capturePath.rfind('/');
+  if (slash == std::string::npos)
+    return "blobs";
+  // "/c.capture" lives in the root directory: its blobs are "/blobs".
+  return capturePath.substr(0, slash) + "/blobs";
+}
+
+// Reads to the end, so that a pipe (a shell's process substitution) works as
+// well as a regular file. A directory is refused up front: some systems open
+// it and only fail at the first read.
+bool readWhole(const std::string &path, std::string &text)
+{
+  std::error_code ignored;
+  if (path.empty() || std::filesystem::is_directory(path, ignored))
+    return false;
+  std::ifstream in(path, std::ios::in | std::ios::binary);
+  if (!in)
+    return false;
+  char buffer[1 << 16];
+  while (in.read(buffer, sizeof(buffer)) || in.gcount() > 0)
+    text.append(buffer, size_t(in.gcount()));
+  return !in.bad();
+}
+
+} // namespace
+
+bool readCaptureFile(const std::string &path, Capture &capture,
+                     std::string &error)
+{
+  std::string text;
+  if (!readWhole(path, text)) {
+    error = "cannot read '" + path + "'";
+    return false;
+  }
+  capture.text = std::move(text);
+  capture.blobs.clear();
+  capture.blobDir = blobDirBeside(path);
+  return true;
+}
+
+} // namespace anari::velcomp

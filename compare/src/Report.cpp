@@ -1,0 +1,58 @@
+#include "velcomp/DiffResult.h"
+
+#include "EntryText.h"
+
+namespace anari::velcomp {
+
+std::string Difference::message() const
+{
+  if (!note.empty())
+    return path + ": " + note;
+  return path + ": expected " + expected + ", got " + actual;
+}
+
+namespace {
+
+std::string differencesText(uint64_t count)
+{
+  return std::to_string(count) + (count == 1 ? " difference" : " differences");
+}
+
+} // namespace
+
+std::string DiffResult::report() const
+{
+  if (status == 0)
+    return "the captures match\n";
+  if (status == 2)
+    return "error: " + error + "\n";
+
+  std::string text;
+  for (const Difference &difference : differences)
+    text += difference.message() + "\n";
+  const uint64_t listed = differences.size();
+  if (total > listed) {
+    const uint64_t more = total - listed;
+    text += "... and " + std::to_string(more) +
+            (more == 1 ? " more difference" : " more differences") + " (" +
+            differencesText(total) + " in total)\n";
+  } else {
+    text += differencesText(total) + "\n";
+  }
+  return text;
+}
+
+std::string describeEntry(const detail::Entry &entry)
+{
+  if (!entry.isList)
+    return entry.type + " " + entry.value;
+  std::string text = entry.type + " [";
+  for (size_t i = 0; i < entry.items.size(); ++i) {
+    if (i > 0)
+      text += ", ";
+    text += entry.items[i];
+  }
+  return text + "]";
+}
+
+} // namespace anari::velcomp

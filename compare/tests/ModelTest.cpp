@@ -1,0 +1,114 @@
+#include "velcomp/CaptureModel.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace anari::velcomp::detail;
+
+struct LayoutCase
+{
+  const char *name;
+  Layout expected;
+};
+
+class LayoutOf : public testing::TestWithParam<LayoutCase>
+{
+};
+
+TEST_P(LayoutOf, FollowsPrefixWidthAndSuffix)
+{
+  const Layout got = layoutOf(GetParam().name);
+  EXPECT_EQ(got.kind, GetParam().expected.kind) << GetParam().name;
+  EXPECT_EQ(got.components, GetParam().expected.components) << GetParam().name;
+  EXPECT_EQ(got.componentBytes, GetParam().expected.componentBytes)
+      << GetParam().name;
+}
+
+const Layout kOther{Layout::Other, 0, 0};
+
+INSTANTIATE_TEST_SUITE_P(
+    Model, LayoutOf,
+    testing::Values(LayoutCase{"ANARI_FLOAT32_VEC3", {Layout::Float, 3, 4}},
+                    LayoutCase{"ANARI_UFIXED8_RGBA_SRGB", {Layout::UInt, 4, 1}},
+                    LayoutCase{"ANARI_FLOAT64_BOX2", {Layout::Float, 4, 8}},
+                    LayoutCase{"ANARI_INT32", {Layout::Int, 1, 4}},
+                    LayoutCase{"ANARI_UINT64_REGION3", {Layout::UInt, 6, 8}},
+                    LayoutCase{"ANARI_FIXED16_VEC2", {Layout::Int, 2, 2}},
+                    LayoutCase{"ANARI_FLOAT16", {Layout::Float, 1, 2}},
+                    LayoutCase{"ANARI_FLOAT32_MAT3x4", {Layout::Float, 12, 4}},
+                    LayoutCase{"ANARI_FLOAT32_QUAT_IJKW",
+                               {Layout::Float, 4, 4}},
+                    LayoutCase{"ANARI_BOOL", {Layout::Bool, 1, 1}},
+                    LayoutCase{"ANARI_FLOAT32_MAT5", kOther},
+                    LayoutCase{"ANARI_FLOAT", kOther},
+                    LayoutCase{"ANARI_FLOAT32_vec3", kOther},
+                    LayoutCase{"ANARI_STRING", kOther},
+                    LayoutCase{"ANARI_GEOMETRY", kOther},
+                    LayoutCase{"", kOther}),
+    [](const auto &info) {
+      std::string label = info.param.name;
+      return label.empty() ? std::string("empty") : label;
+    });
+
+TEST(Model, ObjectTypesAreExactlyTheObjectNames)
+{
+  for (const char *name :
+       {"ANARI_OBJECT", "ANARI_ARRAY", "ANARI_ARRAY1D", "ANARI_ARRAY3D",
+        "ANARI_FRAME", "ANARI_SPATIAL_FIELD", "ANARI_WORLD"})
+    EXPECT_TRUE(isObjectType(name)) << name;
+  for (const char *name :
+       {"ANARI_STRING", "ANARI_DEVICE", "ANARI_LIBRARY", "ANARI_WORLD ", ""})
+    EXPECT_FALSE(isObjectType(name)) << name;
+}
+
+TEST(Model, SplitTupleDropsOneParenthesisPairAndTrims)
+{
+  using Parts = std::vector<std::string>;
+  EXPECT_EQ(splitTuple("( 1 , 2 )"), (Parts{"1", "2"}));
+  EXPECT_EQ(splitTuple("(1, 2, 3)"), (Parts{"1", "2", "3"}));
+  EXPECT_EQ(splitTuple("("), (Parts{"("}));
+  EXPECT_EQ(splitTuple(""), (Parts{""}));
+  EXPECT_EQ(splitTuple("()"), (Parts{""}));
+  EXPECT_EQ(splitTuple("a,"), (Parts{"a", ""}));
+  EXPECT_EQ(splitTuple("0.5"), (Parts{"0.5"}));
+  EXPECT_EQ(splitTuple("((1), 2)"), (Parts{"(1)", "2"}));
+}
+
+TEST(Model, IsArrayNeedsTheTypeToStartWithArray)
+{
+  Block block;
+  for (const char *type : {"array1d", "array2d", "array3d", "array"}) {
+    block.type = type;
+    EXPECT_TRUE(block.isArray()) << type;
+  }
+  for (const char *type : {"arra", "xarray1d", "Array1d", ""}) {
+    block.type = type;
+    EXPECT_FALSE(block.isArray()) << type;
+  }
+}
+
+TEST(Model, FindGivesTheFirstEntryOfAName)
+{
+  Block block;
+  block.entries.push_back(Entry{"a", "ANARI_INT32", "1", false, {}});
+  block.entries.push_back(Entry{"b", "ANARI_INT32", "2", false, {}});
+  block.entries.push_back(Entry{"a", "ANARI_INT32", "3", false, {}});
+  ASSERT_NE(block.find("a"), nullptr);
+  EXPECT_EQ(block.find("a")->value, "1");
+  EXPECT_EQ(block.find("b")->value, "2");
+  EXPECT_EQ(block.find("A"), nullptr);
+  EXPECT_EQ(block.find(""), nullptr);
+}
+
+TEST(Model, FormatFloatIsTheCaptureText)
+{
+  EXPECT_EQ(formatFloat(double(1.0f / 3.0f), false), "0.33333334");
+  EXPECT_EQ(formatFloat(1.0 / 3.0, true), "0.3333333333333333");
+  EXPECT_EQ(formatFloat(-0.0, true), "-0");
+}
+
+} // namespace

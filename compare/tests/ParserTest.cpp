@@ -1,0 +1,270 @@
+#include "velcomp/CaptureModel.h"
+
+#include "ParserText.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+using anari::velcomp::detail::Model;
+using anari::velcomp::detail::parseCapture;
+
+const std::string kFrame = "frame@0 {\n}\n";
+
+struct ParseErrorCase
+{
+  const char *label;
+  std::string text;
+  std::string message;
+};
+
+class ParseErrors : public testing::TestWithParam<ParseErrorCase>
+{
+};
+
+TEST_P(ParseErrors, GiveTheExactMessage)
+{
+  Model model;
+  std::string error = "untouched";
+  EXPECT_FALSE(parseCapture(GetParam().text, model, error));
+  EXPECT_EQ(error, GetParam().message);
+}
+
+const std::string kNotACapture =
+    "not a capture: the first line is not 'anari-capture <version>'";
+
+INSTANTIATE_TEST_SUITE_P(
+    Parser, ParseErrors,
+    testing::Values(
+        ParseErrorCase{"empty", "", kNotACapture},
+        ParseErrorCase{"lineFeedOnly", "\n", kNotACapture},
+        ParseErrorCase{"noBlankAfterMagic", "anari-capture\n" + kFrame,
+                       kNotACapture},
+        ParseErrorCase{"otherMagic", "anari-captur 2\n" + kFrame, kNotACapture},
+        ParseErrorCase{
+            "versionThree", "anari-capture 3\n" + kFrame,
+            "unsupported capture format version 3 (this reader supports "
+            "versions 1 to 2)"},
+        ParseErrorCase{
+            "versionWord", "anari-capture x\n" + kFrame,
+            "unsupported capture format version x (this reader supports "
+            "versions 1 to 2)"},
+        ParseErrorCase{
+            "versionZero", "anari-capture 0\n" + kFrame,
+            "unsupported capture format version 0 (this reader supports "
+            "versions 1 to 2)"},
+        ParseErrorCase{"headerOnly", "anari-capture 2\n",
+                       "the capture has no frame"},
+        ParseErrorCase{"noFrameBlock",
+                       "anari-capture 2\nworld@0 {\n}\ndevice {\n}\n",
+                       "the capture has no frame"},
+        ParseErrorCase{"loneBrace", "anari-capture 2\n" + kFrame + "}\n",
+                       "line 4: expected a block, '<id> {'"},
+        ParseErrorCase{"shortHeader", "anari-capture 2\n {\n",
+                       "line 2: expected a block, '<id> {'"},
+        ParseErrorCase{"headerWithoutBlank", "anari-capture 2\nframe@0{\n}\n",
+                       "line 2: expected a block, '<id> {'"},
+        ParseErrorCase{"headerIsLastLine", "anari-capture 2\n\nframe@0 {\n",
+                       "line 3: the block 'frame@0' is not closed"},
+        ParseErrorCase{"blockRunsOut",
+                       "anari-capture 2\nframe@0 {\n  size ANARI_UINT32 1\n",
+                       "line 2: the block 'frame@0' is not closed"},
+        ParseErrorCase{
+            "entryWithoutBlank",
+            "anari-capture 2\nframe@0 {\n  a ANARI_INT32 1\n\n  lonely\n}\n",
+            "line 5: expected '<name> <value>'"},
+        ParseErrorCase{"objectEntryWithoutType",
+                       "anari-capture 2\nframe@0 {\n  size 7\n}\n",
+                       "line 3: expected '<name> <type> <value>'"},
+        ParseErrorCase{"dataListInObjectBlock",
+                       "anari-capture 2\nframe@0 {\n  data [\n  ]\n}\n",
+                       "line 3: expected '<name> <type> <value>'"},
+        ParseErrorCase{
+            "listRunsOut",
+            "anari-capture 2\n" + kFrame +
+                "array1d@0 {\n  dimensions (2)\n  data [\n    1\n    2\n",
+            "line 6: the list is not closed with ']'"},
+        ParseErrorCase{"objectIdWithoutAt",
+                       "anari-capture 2\n" + kFrame + "geometry {\n}\n",
+                       "line 4: 'geometry' is not an ID, 'type@n'"},
+        ParseErrorCase{"idUsedTwice",
+                       "anari-capture 2\n" + kFrame +
+                           "geometry@3 {\n}\n\ngeometry@3 \"sphere\" {\n}\n",
+                       "line 7: the ID 'geometry@3' is used twice"},
+        ParseErrorCase{"crlfLineNumbers",
+                       "anari-capture 2\r\nframe@0 {\r\n  x\r\n}\r\n",
+                       "line 3: expected '<name> <value>'"}),
+    [](const auto &info) { return std::string(info.param.label); });
+
+const std::string kSample = "anari-capture 2\n"
+                            "device {\n"
+                            "  extensions ANARI_STRING_LIST [\n"
+                            "    \"ANARI_KHR_GEOMETRY_TRIANGLE\"\n"
+                            "  ]\n"
+                            "}\n"
+                            "\n"
+                            "calls {\n"
+                            "  total 3\n"
+                            "  anariNewFrame 1\n"
+                            "}\n"
+                            "\n"
+                            "frame@0 {\n"
+                            "  name ANARI_STRING \"a b  c\"\n"
+                            "  world ANARI_WORLD world@0\n"
+                            "}\n"
+                            "\n"
+                            "geometry@3 \"triangle\" {\n"
+                            "  empty ANARI_STRING_LIST []\n"
+                            "}\n"
+                            "\n"
+                            "array1d@0 {\n"
+                            "  elementType ANARI_SURFACE\n"
+                            "  dimensions (3)\n"
+                            "  data [\n"
+                            "    surface@0\n"
+                            "\n"
+                            "    }\n"
+                            "  ]\n"
+                            "}\n"
+                            "\n"
+                            "warnings {\n"
+                            "  \"frame@0: unknown parameter 'x'\"\n"
+                            "  [\n"
+                            "}";
+
+// Indentation by tabs, trailing blanks and CRLF line ends.
+std::string untidy(const std::string &text)
+{
+  std::string out;
+  for (char c : text) {
+    if (c == '\n')
+      out += "  \t\r\n\t";
+    else
+      out += c;
+  }
+  return out;
+}
+
+void expectSampleModel(const Model &model)
+{
+  EXPECT_EQ(model.frameId, "frame@0");
+  ASSERT_EQ(model.objects.size(), 3u);
+
+  ASSERT_EQ(model.device.entries.size(), 1u);
+  const auto &extensions = model.device.entries[0];
+  EXPECT_EQ(extensions.name, "extensions");
+  EXPECT_EQ(extensions.type, "ANARI_STRING_LIST");
+  EXPECT_TRUE(extensions.isList);
+  EXPECT_EQ(extensions.value, "[");
+  EXPECT_EQ(extensions.items,
+            std::vector<std::string>{"\"ANARI_KHR_GEOMETRY_TRIANGLE\""});
+
+  EXPECT_TRUE(model.hasCalls);
+  ASSERT_EQ(model.calls.entries.size(), 2u);
+  EXPECT_EQ(model.calls.entries[1].name, "anariNewFrame");
+  EXPECT_EQ(model.calls.entries[1].type, "");
+  EXPECT_EQ(model.calls.entries[1].value, "1");
+
+  const auto &frame = model.objects.at("frame@0");
+  EXPECT_FALSE(frame.hasSubtype);
+  EXPECT_EQ(frame.type, "frame");
+  ASSERT_NE(frame.find("name"), nullptr);
+  EXPECT_EQ(frame.find("name")->value, "\"a b  c\"");
+  EXPECT_EQ(frame.find("world")->type, "ANARI_WORLD");
+
+  const auto &geometry = model.objects.at("geometry@3");
+  EXPECT_TRUE(geometry.hasSubtype);
+  EXPECT_EQ(geometry.subtype, "\"triangle\"");
+  ASSERT_EQ(geometry.entries.size(), 1u);
+  EXPECT_TRUE(geometry.entries[0].isList);
+  EXPECT_EQ(geometry.entries[0].value, "[]");
+  EXPECT_TRUE(geometry.entries[0].items.empty());
+
+  const auto &array = model.objects.at("array1d@0");
+  ASSERT_EQ(array.entries.size(), 3u);
+  EXPECT_EQ(array.entries[0].type, "");
+  EXPECT_EQ(array.entries[0].value, "ANARI_SURFACE");
+  EXPECT_EQ(array.entries[2].items,
+            (std::vector<std::string>{"surface@0", "", "}"}));
+
+  ASSERT_EQ(model.warnings.entries.size(), 2u);
+  EXPECT_EQ(model.warnings.entries[0].value,
+            "\"frame@0: unknown parameter 'x'\"");
+  EXPECT_EQ(model.warnings.entries[0].name, "");
+  EXPECT_FALSE(model.warnings.entries[1].isList);
+  EXPECT_EQ(model.warnings.entries[1].value, "[");
+}
+
+TEST(Parser, ReadsEveryKindOfBlock)
+{
+  Model model;
+  std::string error = "untouched";
+  ASSERT_TRUE(parseCapture(kSample, model, error)) << error;
+  EXPECT_EQ(error, "untouched");
+  expectSampleModel(model);
+}
+
+TEST(Parser, UntidyWhitespaceParsesAlike)
+{
+  Model model;
+  std::string error;
+  ASSERT_TRUE(parseCapture(untidy(kSample), model, error)) << error;
+  expectSampleModel(model);
+}
+
+TEST(Parser, VersionIsReadAsAtoiReadsIt)
+{
+  for (const char *version : {"1", "2.5", " 2", "+1", "2xyz"}) {
+    Model model;
+    std::string error;
+    EXPECT_TRUE(parseCapture(
+        std::string("anari-capture ") + version + "\n" + kFrame, model, error))
+        << version << ": " << error;
+  }
+}
+
+TEST(Parser, FirstFrameInFileOrderIsTheFrame)
+{
+  Model model;
+  std::string error;
+  ASSERT_TRUE(parseCapture("anari-capture 2\nframe@9 {\n}\nframe@0 {\n}\n",
+                           model, error));
+  EXPECT_EQ(model.frameId, "frame@9");
+  EXPECT_EQ(model.objects.size(), 2u);
+}
+
+TEST(Parser, SecondSpecialBlockReplacesTheFirst)
+{
+  Model model;
+  std::string error;
+  ASSERT_TRUE(parseCapture("anari-capture 1\n"
+                           "device {\n  a ANARI_INT32 1\n}\n"
+                           "frame@0 {\n}\n"
+                           "device {\n  b ANARI_INT32 2\n}\n",
+                           model, error));
+  ASSERT_EQ(model.device.entries.size(), 1u);
+  EXPECT_EQ(model.device.entries[0].name, "b");
+  EXPECT_FALSE(model.hasCalls);
+}
+
+TEST(Parser, HeaderWithBlankButNoSubtypeHasAnEmptyOne)
+{
+  Model model;
+  std::string error;
+  ASSERT_TRUE(parseCapture("anari-capture 2\nframe@0   {\n}\n", model, error));
+  const auto &frame = model.objects.at("frame@0");
+  EXPECT_TRUE(frame.hasSubtype);
+  EXPECT_EQ(frame.subtype, "");
+}
+
+TEST(ParserText, TrimKeepsALeadingCarriageReturn)
+{
+  using anari::velcomp::detail::trim;
+  EXPECT_EQ(trim(" \tvalue \r"), "value");
+  EXPECT_EQ(trim("\rvalue"), "\rvalue");
+  EXPECT_EQ(trim(" \t\r "), "");
+}
+
+} // namespace
