@@ -1,0 +1,368 @@
+// The velcomp command line, run against small capture files: what goes to
+// standard output, what to standard error, and the exit code.
+
+#include "CommandLine.h"
+#include "RunVelcomp.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <limits>
+#include <map>
+#include <sstream>
+
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+using anari::velcomp::cli::CommandLine;
+using anari::velcomp::cli::parseCommandLine;
+using anari::velcomp::cli::runVelcomp;
+
+namespace {
+
+const char *const usage =
+    "usage: velcomp [options] <expected> <actual>\n"
+    "\n"
+    "Compares two captures: <expected> is the baseline, <actual> what to\n"
+    "check against it. Exits 0 if they match, 1 if they differ, 2 on an\n"
+    "unreadable input or a bad command line.\n"
+    "\n"
+    "options:\n"
+    "  --abs-tol <x>          floats match within x of each other\n"
+    "  --rel-tol <x>          floats match within x times their magnitude\n"
+    "  --ulps <n>             floats match within n representable values\n"
+    "  --unordered-array <path>\n"
+    "                         compare the object array at <path> (such as\n"
+    "                         world.surface) as unordered; repeatable\n"
+    "  --all-arrays-unordered compare every object array as unordered\n"
+    "  --ignore-calls         do not compare the API call counts\n"
+    "  --max-differences <n>  list at most n differences (default 50)\n"
+    "  --quiet                print nothing\n"
+    "  -h, --help             this text\n";
+
+// A camera with one float and a world of two surfaces told apart by id.
+const char *const baseCapture = R"(anari-capture 2
+
+device {
+  extensions ANARI_STRING_LIST []
+}
+
+calls {
+  total 2
+  anariRenderFrame 1
+  anariSetParameter 1
+}
+
+frame@0 {
+  camera ANARI_CAMERA camera@0
+  world ANARI_WORLD world@0
+}
+
+camera@0 "perspective" {
+  aspect ANARI_FLOAT32 1
+}
+
+world@0 {
+  surface ANARI_ARRAY1D array1d@0
+}
+
+array1d@0 {
+  elementType ANARI_SURFACE
+  dimensions (2)
+  data [
+    surface@0
+    surface@1
+  ]
+}
+
+surface@0 {
+  id ANARI_UINT32 1
+}
+
+surface@1 {
+  id ANARI_UINT32 2
+}
+)";
+
+std::string replaced(std::string text, const std::string &from,
+                     const std::string &to)
+{
+  const size_t at = text.find(from);
+  EXPECT_NE(at, std::string::npos) << from;
+  if (at != std::string::npos)
+    text.replace(at, from.size(), to);
+  return text;
+}
+
+// The files the cases name by "{key}".
+std::map<std::string, std::string> captureTexts()
+{
+  const std::string base = baseCapture;
+  return {
+      {"base", base},
+      {"same", base},
+      // 1 + 4 units in the last place of a 32-bit float.
+      {"nudged", replaced(base, "aspect ANARI_FLOAT32 1",
+                          "aspect ANARI_FLOAT32 1.0000005")},
+      {"swapped",
+       replaced(base, "surface@0\n    surface@1", "surface@1\n    surface@0")},
+      {"recounted", replaced(replaced(base, "total 2", "total 3"),
+                             "anariSetParameter 1", "anariSetParameter 2")},
+      {"broken", "not a capture\n"},
+  };
+}
+
+struct Case
+{
+  const char *name;
+  std::vector<std::string> args;
+  std::string out;
+  std::string err;
+  int code;
+};
+
+const std::string match = "the captures match\n";
+const std::string nudgedReport =
+    "camera.aspect: expected 1, got 1.0000005\n1 difference\n";
+const std::string swappedReport = "world.surface[0].id: expected 1, got 2\n"
+                                  "world.surface[1].id: expected 2, got 1\n"
+                                  "2 differences\n";
+
+const Case cases[] = {
+    // Usage and help.
+    {"NoArguments", {}, "", usage, 2},
+    {"LongHelp", {"--help"}, usage, "", 0},
+    {"ShortHelp", {"-h"}, usage, "", 0},
+    {"HelpEndsTheScan", {"--help", "--bogus", "a", "b", "c"}, usage, "", 0},
+    {"HelpAfterPathsStillHelps", {"{base}", "{nudged}", "-h"}, usage, "", 0},
+    {"OnePath", {"{base}"}, "", usage, 2},
+    // The three messages; whatever comes first decides.
+    {"UnknownOption",
+     {"{base}", "--bogus", "--help"},
+     "",
+     std::string("velcomp: unknown option '--bogus'\n") + usage,
+     2},
+    {"OptionsAreCaseSensitive",
+     {"--Help"},
+     "",
+     std::string("velcomp: unknown option '--Help'\n") + usage,
+     2},
+    {"ThirdPath",
+     {"a", "b", "c", "--help"},
+     "",
+     std::string("velcomp: too many arguments\n") + usage,
+     2},
+    {"ValueOptionLast",
+     {"{base}", "--max-differences"},
+     "",
+     "velcomp: --max-differences needs a value\n",
+     2},
+    {"ValueOptionAlone",
+     {"--abs-tol"},
+     "",
+     "velcomp: --abs-tol needs a value\n",
+     2},
+    {"UnknownOptionBeforeMissingValue",
+     {"--nope", "--ulps"},
+     "",
+     std::string("velcomp: unknown option '--nope'\n") + usage,
+     2},
+    // Comparisons: reports of status 0 and 1 on standard output.
+    {"Match", {"{base}", "{same}"}, match, "", 0},
+    {"Differ", {"{base}", "{nudged}"}, nudgedReport, "", 1},
+    {"OptionsAfterPaths", {"{base}", "{nudged}", "--ulps", "4"}, match, "", 0},
+    {"LastUlpsWins",
+     {"--ulps", "3", "--ulps", "5", "{base}", "{nudged}"},
+     match,
+     "",
+     0},
+    {"LastUlpsWinsAlsoWhenSmaller",
+     {"--ulps", "5", "--ulps", "3", "{base}", "{nudged}"},
+     nudgedReport,
+     "",
+     1},
+    {"UlpsKeepsLow32Bits",
+     {"--ulps", "4294967301", "{base}", "{nudged}"},
+     match,
+     "",
+     0},
+    {"AbsTol", {"--abs-tol", "1e-6", "{base}", "{nudged}"}, match, "", 0},
+    {"AbsTolNotANumberIsZero",
+     {"--abs-tol", "abc", "{base}", "{nudged}"},
+     nudgedReport,
+     "",
+     1},
+    {"RelTol", {"--rel-tol", "1e-6", "{base}", "{nudged}"}, match, "", 0},
+    {"OrderedArrays", {"{base}", "{swapped}"}, swappedReport, "", 1},
+    {"UnorderedArray",
+     {"--unordered-array", "world.surface", "{base}", "{swapped}"},
+     match,
+     "",
+     0},
+    {"UnorderedArraysAccumulate",
+     {"--unordered-array", "world.surface", "--unordered-array",
+      "world.instance", "{base}", "{swapped}"},
+     match,
+     "",
+     0},
+    {"AllArraysUnordered",
+     {"--all-arrays-unordered", "{base}", "{swapped}"},
+     match,
+     "",
+     0},
+    {"ValueMayLookLikeAnOption",
+     {"--unordered-array", "--quiet", "{base}", "{swapped}"},
+     swappedReport,
+     "",
+     1},
+    {"MaxDifferencesZero",
+     {"--max-differences", "0", "{base}", "{swapped}"},
+     "... and 2 more differences (2 differences in total)\n",
+     "",
+     1},
+    {"MaxDifferencesOne",
+     {"--max-differences", "1", "{base}", "{swapped}"},
+     "world.surface[0].id: expected 1, got 2\n"
+     "... and 1 more difference (2 differences in total)\n",
+     "",
+     1},
+    {"MaxDifferencesNegativeWraps",
+     {"--max-differences", "-1", "{base}", "{swapped}"},
+     swappedReport,
+     "",
+     1},
+    {"CallCounts",
+     {"{base}", "{recounted}"},
+     "calls.total: expected 2, got 3\n"
+     "calls.anariSetParameter: expected 1, got 2\n"
+     "2 differences\n",
+     "",
+     1},
+    {"IgnoreCalls", {"--ignore-calls", "{base}", "{recounted}"}, match, "", 0},
+    // Errors: the report goes to standard error.
+    {"MissingFile",
+     {"{base}", "{missing}"},
+     "",
+     "error: cannot read '{missing}'\n",
+     2},
+    {"MissingExpectedIsReportedFirst",
+     {"{missing}", "{dir}"},
+     "",
+     "error: cannot read '{missing}'\n",
+     2},
+    {"DirectoryAsPath",
+     {"{dir}", "{base}"},
+     "",
+     "error: cannot read '{dir}'\n",
+     2},
+    {"NotACapture",
+     {"{base}", "{broken}"},
+     "",
+     "error: the actual capture: not a capture: the first line is not "
+     "'anari-capture <version>'\n",
+     2},
+    {"SingleDashIsAPath", {"-x", "{base}"}, "", "error: cannot read '-x'\n", 2},
+    {"EmptyArgumentIsAPath", {"", "{base}"}, "", "error: cannot read ''\n", 2},
+    // Quiet prints nothing whatever the outcome.
+    {"QuietMatch", {"--quiet", "{base}", "{same}"}, "", "", 0},
+    {"QuietDiffer", {"{base}", "--quiet", "{nudged}"}, "", "", 1},
+    {"QuietError", {"{base}", "{missing}", "--quiet"}, "", "", 2},
+};
+
+class VelcompCommandLine : public ::testing::TestWithParam<Case>
+{
+protected:
+  static void SetUpTestSuite()
+  {
+    dir = new fs::path(fs::temp_directory_path() /
+                       ("velcomp_cli_" + std::to_string(::getpid())));
+    fs::remove_all(*dir);
+    fs::create_directories(*dir / "a_directory");
+    for (const auto &[key, text] : captureTexts())
+      std::ofstream(*dir / (key + ".capture"), std::ios::binary) << text;
+  }
+
+  static void TearDownTestSuite()
+  {
+    fs::remove_all(*dir);
+    delete dir;
+    dir = nullptr;
+  }
+
+  // Replaces every "{key}" by the path of that file.
+  static std::string expand(std::string text)
+  {
+    const std::pair<std::string, fs::path> keys[] = {
+        {"{missing}", *dir / "missing.capture"},
+        {"{dir}", *dir / "a_directory"},
+    };
+    for (const auto &[key, path] : keys) {
+      for (size_t at; (at = text.find(key)) != std::string::npos;)
+        text.replace(at, key.size(), path.string());
+    }
+    for (size_t at; (at = text.find('{')) != std::string::npos;) {
+      const size_t end = text.find('}', at);
+      if (end == std::string::npos)
+        break;
+      const std::string key = text.substr(at + 1, end - at - 1);
+      text.replace(at, end - at + 1, (*dir / (key + ".capture")).string());
+    }
+    return text;
+  }
+
+  static fs::path *dir;
+};
+
+fs::path *VelcompCommandLine::dir = nullptr;
+
+TEST_P(VelcompCommandLine, PrintsAndExits)
+{
+  const Case &c = GetParam();
+  std::vector<std::string> args;
+  for (const std::string &a : c.args)
+    args.push_back(expand(a));
+  std::ostringstream out, err;
+  const int code = runVelcomp(args, out, err);
+  EXPECT_EQ(out.str(), expand(c.out));
+  EXPECT_EQ(err.str(), expand(c.err));
+  EXPECT_EQ(code, c.code);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, VelcompCommandLine, ::testing::ValuesIn(cases),
+                         [](const auto &info) { return info.param.name; });
+
+// What the scan stores, where the outcome of a comparison cannot show it.
+TEST(VelcompParse, DefaultsAndConversions)
+{
+  const CommandLine plain = parseCommandLine({"e", "a"});
+  ASSERT_EQ(plain.action, CommandLine::Action::Compare);
+  EXPECT_EQ(plain.expectedPath, "e");
+  EXPECT_EQ(plain.actualPath, "a");
+  EXPECT_EQ(plain.options.absTol, 0.0);
+  EXPECT_EQ(plain.options.relTol, 0.0);
+  EXPECT_EQ(plain.options.ulps, 0u);
+  EXPECT_TRUE(plain.options.unorderedArrays.empty());
+  EXPECT_FALSE(plain.options.allArraysUnordered);
+  EXPECT_TRUE(plain.options.compareCalls);
+  EXPECT_EQ(plain.options.maxDifferences, 50u);
+  EXPECT_EQ(plain.options.maxElementDifferences, 8u);
+  EXPECT_FALSE(plain.quiet);
+
+  const CommandLine set = parseCommandLine(
+      {"--unordered-array", "world.surface", "e", "--rel-tol", "0.25",
+       "--unordered-array", "world.instance[*].group.surface", "a",
+       "--max-differences", "-1", "--ulps", "-1"});
+  ASSERT_EQ(set.action, CommandLine::Action::Compare);
+  EXPECT_EQ(set.expectedPath, "e");
+  EXPECT_EQ(set.actualPath, "a");
+  EXPECT_EQ(set.options.relTol, 0.25);
+  EXPECT_EQ(set.options.unorderedArrays,
+            (std::vector<std::string>{"world.surface",
+                                      "world.instance[*].group.surface"}));
+  EXPECT_EQ(set.options.maxDifferences, std::numeric_limits<size_t>::max());
+  EXPECT_EQ(set.options.ulps, std::numeric_limits<uint32_t>::max());
+}
+
+} // namespace
