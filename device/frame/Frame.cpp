@@ -1,0 +1,223 @@
+#include "frame/Frame.h"
+
+#include "core/CaptureState.h"
+#include "writer/CaptureWriter.h"
+
+#include <cstring>
+#include <exception>
+#include <string_view>
+
+namespace capture_device {
+
+namespace {
+
+// The committed value of a parameter, or null when it is absent or has
+// another type (a parameter of the wrong type counts as absent).
+const helium::AnariAny *committedValue(const CommittedParams &committed,
+                                       std::string_view name,
+                                       ANARIDataType type)
+{
+  for (const auto &[paramName, value] : committed.params) {
+    if (paramName == name)
+      return value.type() == type ? &value : nullptr;
+  }
+  return nullptr;
+}
+
+template <typename T>
+T committedOr(const CommittedParams &committed, std::string_view name,
+              ANARIDataType type, T fallback)
+{
+  const helium::AnariAny *value = committedValue(committed, name, type);
+  if (!value)
+    return fallback;
+  T out;
+  std::memcpy(&out, value->data(), sizeof(T));
+  return out;
+}
+
+} // namespace
+
+Frame::Frame(helium::BaseGlobalDeviceState *state) : helium::BaseFrame(state)
+{
+  frameIndex = captureState().frameCounter.fetch_add(1);
+}
+
+Frame::~Frame() = default;
+
+bool Frame::isValid() const
+{
+  return true;
+}
+
+void Frame::commitParameters()
+{
+  update(*this);
+
+  // Every commit starts from the defaults, so an unset parameter falls back.
+  completionCallback = committedOr<ANARIFrameCompletionCallback>(
+      *this, "frameCompletionCallback", ANARI_FRAME_COMPLETION_CALLBACK,
+      nullptr);
+  completionUserData = committedOr<const void *>(
+      *this, "frameCompletionCallbackUserData", ANARI_VOID_POINTER, nullptr);
+  frameSize = committedOr<std::array<uint32_t, 2>>(*this, "size",
+                                                   ANARI_UINT32_VEC2, {0, 0});
+
+  channelTypes.clear();
+  for (const auto &[name, value] : params) {
+    if (name.compare(0, 8, "channel.") == 0 && value.type() == ANARI_DATA_TYPE)
+      channelTypes[name] = committedOr<ANARIDataType>(
+          *this, name, ANARI_DATA_TYPE, ANARI_UNKNOWN);
+  }
+  readPatternSettings();
+}
+
+void Frame::readPatternSettings()
+{
+  pattern = PatternSettings{};
+  if (const auto *mode = committedValue(*this, "capture.mode", ANARI_STRING))
+    pattern.solid = mode->getString() == "solid";
+  pattern.cellSize = committedOr<uint32_t>(*this, "capture.cellSize",
+                                           ANARI_UINT32, pattern.cellSize);
+  if (pattern.cellSize == 0)
+    pattern.cellSize = 1;
+  pattern.color0 = committedOr<LinearColor>(*this, "capture.color0",
+                                            ANARI_FLOAT32_VEC3, pattern.color0);
+  pattern.color1 = committedOr<LinearColor>(*this, "capture.color1",
+                                            ANARI_FLOAT32_VEC3, pattern.color1);
+  pattern.alpha =
+      committedOr<float>(*this, "capture.alpha", ANARI_FLOAT32, pattern.alpha);
+  pattern.depthNear = committedOr<float>(*this, "capture.depthNear",
+                                         ANARI_FLOAT32, pattern.depthNear);
+  pattern.depthFar = committedOr<float>(*this, "capture.depthFar",
+                                        ANARI_FLOAT32, pattern.depthFar);
+}
+
+void Frame::finalize() {}
+
+std::vector<std::string> Frame::stagedParameterNames()
+{
+  return namesIn(params_begin(), params_end());
+}
+
+void Frame::renderFrame()
+{
+  CaptureState &state = captureState();
+  std::vector<std::string> warnings;
+  // A render always completes: a failure here is reported, never thrown.
+  try {
+    // helium's renderFrame does not flush; pending commits, this frame's
+    // included, must be applied before the graph is read.
+    state.commitBuffer.flush();
+
+    CaptureSettings settings;
+    settings.inlineArrayLimit = state.inlineArrayLimit;
+    settings.extensions = state.extensions;
+    settings.calls = state.callCounts();
+
+    // Pixels handed out before this render are released with it.
+    mappedPixels.clear();
+    captureText.clear();
+    blobs.clear();
+
+    CaptureResult result = CaptureWriter(settings).writeCapture(this);
+    captureText = std::move(result.text);
+    blobs = std::move(result.blobs);
+    warnings = std::move(result.warnings);
+
+    writeCaptureFiles();
+  } catch (const std::exception &e) {
+    report(ANARI_SEVERITY_ERROR,
+           std::string("cannot capture the frame: ") + e.what());
+  }
+
+  ++renderIndex;
+  for (const std::string &warning : warnings)
+    report(ANARI_SEVERITY_WARNING, warning);
+
+  // Real helium 0.17 has no completion-callback helper; call it directly.
+  if (completionCallback) {
+    completionCallback(
+        completionUserData, state.device,
+        reinterpret_cast<ANARIFrame>(static_cast<helium::BaseObject *>(this)));
+  }
+}
+
+std::vector<uint8_t> Frame::renderChannel(const std::string &name,
+                                          ANARIDataType type) const
+{
+  return capture_device::renderChannel(pattern, name, type, frameSize[0],
+                                       frameSize[1]);
+}
+
+void *Frame::map(std::string_view channel, uint32_t *width, uint32_t *height,
+                 ANARIDataType *pixelType)
+{
+  if (width)
+    *width = 0;
+  if (height)
+    *height = 0;
+  if (pixelType)
+    *pixelType = ANARI_UNKNOWN;
+
+  try {
+    captureState().commitBuffer.flush(); // a pending frame commit applies
+
+    const auto found = channelTypes.find(std::string(channel));
+    if (found == channelTypes.end() || frameSize[0] == 0 || frameSize[1] == 0)
+      return nullptr;
+
+    std::vector<uint8_t> pixels = renderChannel(found->first, found->second);
+    if (pixels.empty())
+      return nullptr;
+
+    // Mapping a channel again refills its buffer in place when the size is
+    // unchanged, so a pointer from the earlier map stays valid.
+    std::vector<uint8_t> &buffer = mappedPixels[found->first];
+    if (buffer.size() == pixels.size())
+      std::memcpy(buffer.data(), pixels.data(), pixels.size());
+    else
+      buffer = std::move(pixels);
+
+    if (width)
+      *width = frameSize[0];
+    if (height)
+      *height = frameSize[1];
+    if (pixelType)
+      *pixelType = found->second;
+    return buffer.data();
+  } catch (const std::exception &e) {
+    report(ANARI_SEVERITY_ERROR,
+           "cannot map channel '" + std::string(channel) + "': " + e.what());
+    return nullptr;
+  }
+}
+
+void Frame::unmap(std::string_view channel)
+{
+  const auto found = mappedPixels.find(channel);
+  if (found != mappedPixels.end())
+    mappedPixels.erase(found);
+}
+
+int Frame::frameReady(ANARIWaitMask)
+{
+  return 1; // rendering is synchronous
+}
+
+void Frame::discard() {}
+
+CaptureState &Frame::captureState() const
+{
+  return *static_cast<CaptureState *>(deviceState());
+}
+
+void Frame::report(ANARIStatusSeverity severity, const std::string &text) const
+{
+  const auto &send = deviceState()->messageFunction;
+  if (send)
+    send(severity, text, ANARI_FRAME,
+         static_cast<const helium::BaseObject *>(this));
+}
+
+} // namespace capture_device

@@ -1,0 +1,79 @@
+#pragma once
+
+// The capture device's frame: every render takes a capture of the object
+// graph reachable from it, keeps the capture for the frame's properties and
+// writes it to the capture directory. Its channels hold a test pattern.
+
+#include "core/CommittedParams.h"
+#include "frame/TestPattern.h"
+
+#include <helium/BaseFrame.h>
+
+#include <array>
+#include <cstdint>
+#include <map>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace capture_device {
+
+struct CaptureState;
+
+class Frame : public helium::BaseFrame, public CommittedParams
+{
+public:
+  explicit Frame(helium::BaseGlobalDeviceState *state);
+  ~Frame() override;
+
+  bool isValid() const override;
+  bool getProperty(const std::string_view &name, ANARIDataType type,
+                   void *memory, uint64_t size, uint32_t flags) override;
+  void commitParameters() override;
+  void finalize() override;
+
+  void renderFrame() override;
+  void *map(std::string_view channel, uint32_t *width, uint32_t *height,
+            ANARIDataType *pixelType) override;
+  void unmap(std::string_view channel) override;
+  int frameReady(ANARIWaitMask mask) override;
+  void discard() override;
+
+  // Writes the last capture's text and new blobs into the capture directory.
+  void writeCaptureFiles();
+  // Writes one whole file; reports and returns false when that failed.
+  bool writeFileBytes(const std::string &path, const void *bytes, size_t count);
+
+  // Answers a text property and its ".size" companion; true when answered.
+  static bool stringProperty(const std::string &text,
+                             std::string_view propertyName,
+                             std::string_view queriedName, ANARIDataType type,
+                             void *memory, uint64_t size);
+
+  std::vector<uint8_t> renderChannel(const std::string &name,
+                                     ANARIDataType type) const;
+
+private:
+  std::vector<std::string> stagedParameterNames() override;
+  CaptureState &captureState() const;
+  void report(ANARIStatusSeverity severity, const std::string &text) const;
+  bool blobProperty(std::string_view name, ANARIDataType type, void *memory,
+                    uint64_t size) const;
+  std::string blobNamesText() const;
+  void readPatternSettings();
+
+  uint32_t frameIndex{0};
+  uint32_t renderIndex{0};
+  std::array<uint32_t, 2> frameSize{0, 0};
+  PatternSettings pattern;
+  std::map<std::string, ANARIDataType> channelTypes;
+  // One buffer per mapped channel, so that channels mapped together stay
+  // readable; a buffer lives until its unmap, the next render or release.
+  std::map<std::string, std::vector<uint8_t>, std::less<>> mappedPixels;
+  std::string captureText;
+  std::map<std::string, std::vector<uint8_t>> blobs;
+  ANARIFrameCompletionCallback completionCallback{nullptr};
+  const void *completionUserData{nullptr};
+};
+
+} // namespace capture_device
