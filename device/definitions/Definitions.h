@@ -30,9 +30,12 @@ using ParameterValues = std::vector<std::pair<std::string, helium::AnariAny>>;
 
 // Warnings for one recorded object: an unknown subtype, or unknown
 // parameters and parameters of a type the definitions do not allow.
-std::vector<std::string> checkObject(const std::string &id,
-                                     ANARIDataType type,
+std::vector<std::string> checkObject(const std::string &id, ANARIDataType type,
                                      const std::string &subtype,
                                      const ParameterValues &params);
+
+// Whether a value of type actual fits an allowed type: the same type, or any
+// object type for ANARI_OBJECT, or any array type for ANARI_ARRAY.
+bool typeAccepts(ANARIDataType allowed, ANARIDataType actual);
 
 } // namespace capture_device

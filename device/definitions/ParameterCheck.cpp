@@ -1,0 +1,146 @@
+// The check of a recorded object against the definition tables. It never
+// rejects anything; mismatches become warning texts.
+
+#include "DefinitionIndex.h"
+#include "Definitions.h"
+#include "valuetext/ValueText.h"
+
+#include <algorithm>
+#include <string_view>
+
+namespace capture_device {
+
+namespace {
+
+using definitions::DefinitionIndex;
+using definitions::ObjectDefinition;
+using definitions::ParameterRange;
+
+// The allowed types of one name: its pairs in one or two lists.
+struct AllowedTypes
+{
+  const ObjectDefinition *lists[2];
+  const ParameterRange *ranges[2];
+
+  bool empty() const { return !ranges[0] && !ranges[1]; }
+
+  template <typename F> void forEach(F &&f) const
+  {
+    for (int l = 0; l < 2; ++l) {
+      if (!ranges[l])
+        continue;
+      const ParameterRange &r = *ranges[l];
+      for (size_t p = r.first; p < r.first + r.count; ++p)
+        f(lists[l]->parameters[p].type);
+    }
+  }
+};
+
+std::string quoted(std::string_view text)
+{
+  std::string out;
+  out.reserve(text.size() + 2);
+  out += '"';
+  out += text;
+  out += '"';
+  return out;
+}
+
+std::string wrongTypeWarning(const std::string &id, const std::string &name,
+                             ANARIDataType actual, const AllowedTypes &allowed)
+{
+  std::string text = id + ": parameter " + quoted(name) + " has type " +
+                     typeName(actual) + ", expected ";
+  bool first = true;
+  allowed.forEach([&](ANARIDataType type) {
+    if (!first)
+      text += " or ";
+    text += typeName(type);
+    first = false;
+  });
+  return text;
+}
+
+bool inList(const char *const *list, const std::string &value)
+{
+  for (; *list; ++list) {
+    if (value == *list)
+      return true;
+  }
+  return false;
+}
+
+} // namespace
+
+bool typeAccepts(ANARIDataType allowed, ANARIDataType actual)
+{
+  if (allowed == actual)
+    return true;
+  if (allowed == ANARI_OBJECT)
+    return actual >= ANARI_OBJECT && actual <= ANARI_WORLD;
+  if (allowed == ANARI_ARRAY)
+    return actual >= ANARI_ARRAY && actual <= ANARI_ARRAY3D;
+  return false;
+}
+
+std::vector<std::string> checkObject(const std::string &id, ANARIDataType type,
+                                     const std::string &subtype,
+                                     const ParameterValues &params)
+{
+  std::vector<std::string> warnings;
+  if (type == ANARI_RENDERER)
+    return warnings;
+
+  const DefinitionIndex &index = DefinitionIndex::instance();
+  const char *const *subtypes = index.subtypes(type);
+  bool subtypeKnown = false;
+  if (subtypes[0]) {
+    subtypeKnown = inList(subtypes, subtype);
+    if (!subtypeKnown) {
+      warnings.push_back(id + ": unknown subtype " + quoted(subtype));
+      return warnings;
+    }
+  }
+
+  // A known subtype has no embedded zero bytes, so c_str() is exact.
+  const bool ownList = subtypeKnown && !subtype.empty();
+  const ObjectDefinition *primary =
+      index.find(type, ownList ? subtype.c_str() : nullptr);
+  // Parameters an extension adds to every subtype ("default" cameras).
+  const ObjectDefinition *fallback = subtypeKnown && subtype != "default"
+                                         ? index.find(type, "default")
+                                         : nullptr;
+  if (!primary && !fallback)
+    return warnings;
+
+  // Checked in the given order; only the warnings are sorted by name, so a
+  // clean object costs no allocation.
+  std::vector<std::pair<const std::string *, std::string>> found;
+  for (const auto &param : params) {
+    const std::string &name = param.first;
+    AllowedTypes allowed{
+        {primary, fallback},
+        {primary ? index.parameter(*primary, name) : nullptr,
+         fallback ? index.parameter(*fallback, name) : nullptr}};
+    if (allowed.empty()) {
+      found.emplace_back(&name, id + ": unknown parameter " + quoted(name));
+      continue;
+    }
+    const ANARIDataType actual = param.second.type();
+    bool matches = false;
+    allowed.forEach(
+        [&](ANARIDataType t) { matches |= typeAccepts(t, actual); });
+    if (!matches)
+      found.emplace_back(&name, wrongTypeWarning(id, name, actual, allowed));
+  }
+
+  std::stable_sort(
+      found.begin(), found.end(),
+      [](const auto &a, const auto &b) { return *a.first < *b.first; });
+  warnings.reserve(found.size());
+  for (auto &f : found)
+    warnings.push_back(std::move(f.second));
+  return warnings;
+}
+
+} // namespace capture_device
