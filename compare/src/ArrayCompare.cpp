@@ -1,0 +1,268 @@
+#include "Differ.h"
+
+#include "FloatTolerance.h"
+#include "InvalidCapture.h"
+
+#include <cstring>
+
+namespace anari::velcomp {
+
+using detail::Block;
+using detail::Entry;
+using detail::Layout;
+
+namespace {
+
+std::string elementPath(const std::string &path, uint64_t index)
+{
+  return path + "[" + std::to_string(index) + "]";
+}
+
+// An item of the dimensions as an unsigned decimal number; text that is no
+// number reads as 0. False when the number does not fit in 64 bits.
+bool readDimension(const std::string &text, uint64_t &out)
+{
+  out = 0;
+  for (char c : text) {
+    if (c < '0' || c > '9')
+      break;
+    const uint64_t digit = uint64_t(c - '0');
+    if (out > (UINT64_MAX - digit) / 10)
+      return false;
+    out = out * 10 + digit;
+  }
+  return true;
+}
+
+// The element count the dimensions call for; none when it overflows.
+std::optional<uint64_t> elementCount(const std::string &dimensions)
+{
+  uint64_t count = 1;
+  for (const std::string &item : detail::splitTuple(dimensions)) {
+    uint64_t size;
+    if (!readDimension(item, size))
+      return std::nullopt;
+    if (size != 0 && count > UINT64_MAX / size)
+      return std::nullopt;
+    count *= size;
+  }
+  return count;
+}
+
+const std::vector<std::string> &dataItems(const Block &block)
+{
+  static const std::vector<std::string> kNone;
+  const Entry *data = block.find("data");
+  return data ? data->items : kNone;
+}
+
+template <typename T> T load(const uint8_t *p)
+{
+  T value;
+  std::memcpy(&value, p, sizeof(T));
+  return value;
+}
+
+} // namespace
+
+void Differ::compareArray(const std::string &path, const Block &bE,
+                          const Block &bA)
+{
+  const std::string tE = fieldOf(bE, "elementType");
+  const std::string tA = fieldOf(bA, "elementType");
+  if (tE != tA) {
+    add(join(path, "@elementType"), tE, tA);
+    return;
+  }
+
+  const bool objects = detail::isObjectType(tE);
+  const bool unordered = objects && isUnordered(path, tE);
+  const std::string dE = fieldOf(bE, "dimensions");
+  const std::string dA = fieldOf(bA, "dimensions");
+  if (dE != dA) {
+    add(join(path, "@dimensions"), dE, dA);
+    if (!unordered)
+      return;
+  }
+
+  if (objects) {
+    const std::vector<std::string> &iE = dataItems(bE);
+    const std::vector<std::string> &iA = dataItems(bA);
+    if (unordered) {
+      compareUnordered(path, iE, iA);
+      return;
+    }
+    const size_t n = std::min(iE.size(), iA.size());
+    for (size_t j = 0; j < n; ++j)
+      compareRef(elementPath(path, j), iE[j], iA[j]);
+    return;
+  }
+
+  // Blob names are content hashes: equal names mean equal contents.
+  const Entry *blobE = bE.find("blob");
+  const Entry *blobA = bA.find("blob");
+  if (blobE && blobA && blobE->value == blobA->value)
+    return;
+
+  const std::optional<uint64_t> count = elementCount(dE);
+  const Elements eE = elementsOf(0, bE, tE, count);
+  const Elements eA = elementsOf(1, bA, tE, count);
+  compareElements(path, eE, eA);
+}
+
+Elements Differ::elementsOf(int side, const Block &block,
+                            const std::string &elementType,
+                            std::optional<uint64_t> count) const
+{
+  Elements elements;
+  elements.layout = detail::layoutOf(elementType);
+  elements.type = elementType;
+  const Entry *blob = block.find("blob");
+  if (!blob) {
+    elements.items = &dataItems(block);
+    elements.elementCount = elements.items->size();
+    return elements;
+  }
+
+  std::optional<uint64_t> needed;
+  const uint64_t perElement = elements.elementBytes();
+  if (count && (perElement == 0 || *count <= UINT64_MAX / perElement))
+    needed = *count * perElement;
+  elements.bytes = loadBlob(*m_captures[side], side, blob->value, needed);
+  elements.elementCount = count.value_or(0);
+  elements.fromBlob = true;
+  return elements;
+}
+
+template <typename OnDifference>
+void Differ::forEachDifferingElement(const Elements &eE, const Elements &eA,
+                                     OnDifference &&onDifference)
+{
+  uint64_t n = std::min(eE.elementCount, eA.elementCount);
+  // Two blobs of elements without bytes (kind Other, or a nonsense width)
+  // have nothing that could differ, however many elements they claim.
+  if (eE.fromBlob && eA.fromBlob && eE.elementBytes() == 0)
+    n = 0;
+  const Layout &layout = eE.layout;
+  uint64_t visited = 0;
+
+  if (eE.fromBlob && eA.fromBlob && layout.kind != Layout::Other &&
+      layout.components != 0) {
+    // Both sides are raw bytes of the same layout: decode in place.
+    const uint64_t size = eE.elementBytes();
+    const uint8_t *pE = eE.bytes.data();
+    const uint8_t *pA = eA.bytes.data();
+    const uint64_t width = layout.componentBytes;
+    const bool floats = layout.kind == Layout::Float;
+    std::vector<Scalar> x, y;
+    for (uint64_t i = 0; i < n; ++i, pE += size, pA += size) {
+      ++visited;
+      bool same = true;
+      if (floats && (width == 4 || width == 8)) {
+        for (uint64_t k = 0; k < layout.components && same; ++k) {
+          const double x =
+              width == 4 ? load<float>(pE + 4 * k) : load<double>(pE + 8 * k);
+          const double y =
+              width == 4 ? load<float>(pA + 4 * k) : load<double>(pA + 8 * k);
+          same = x == y || floatsMatch(x, y, width == 8, m_options);
+        }
+      } else if (!floats && width <= 8) {
+        // Integers and bools are compared by their stored values.
+        same = std::memcmp(pE, pA, size) == 0;
+      } else {
+        eE.components(i, x);
+        eA.components(i, y);
+        for (uint64_t k = 0; k < layout.components && same; ++k) {
+          same = floats ? floatsMatch(x[k].floatValue, y[k].floatValue,
+                                      width == 8, m_options)
+                        : x[k].intValue == y[k].intValue &&
+                              x[k].uintValue == y[k].uintValue;
+        }
+      }
+      if (!same && !onDifference(i))
+        break;
+    }
+  } else {
+    std::vector<Scalar> x, y;
+    const bool numeric = layout.kind != Layout::Other && layout.components != 0;
+    for (uint64_t i = 0; i < n; ++i) {
+      ++visited;
+      bool same;
+      if (numeric && eE.components(i, x) && eA.components(i, y)) {
+        same = true;
+        for (uint64_t k = 0; k < layout.components && same; ++k) {
+          switch (layout.kind) {
+          case Layout::Int:
+            same = x[k].intValue == y[k].intValue;
+            break;
+          case Layout::Float:
+            same = floatsMatch(x[k].floatValue, y[k].floatValue,
+                               layout.componentBytes == 8, m_options);
+            break;
+          default:
+            same = x[k].uintValue == y[k].uintValue;
+            break;
+          }
+        }
+      } else {
+        same = eE.text(i) == eA.text(i);
+      }
+      if (!same && !onDifference(i))
+        break;
+    }
+  }
+  if (m_probing)
+    countTrialSteps(visited);
+}
+
+void Differ::compareElements(const std::string &path, const Elements &eE,
+                             const Elements &eA)
+{
+  uint64_t differing = 0;
+  uint64_t listed = 0;
+  forEachDifferingElement(eE, eA, [&](uint64_t i) {
+    ++differing;
+    if (listed < m_options.maxElementDifferences) {
+      add(elementPath(path, i), eE.text(i), eA.text(i));
+      ++listed;
+    } else if (m_probing) {
+      ++m_probeCount;
+    } else {
+      ++m_result->total;
+    }
+    // A trial only needs to know that something differs.
+    return !m_probing;
+  });
+
+  if (differing > listed && !m_probing &&
+      m_result->differences.size() < m_options.maxDifferences) {
+    m_result->differences.push_back(Difference{
+        path,
+        {},
+        {},
+        std::to_string(differing - listed) + " more elements differ"});
+  }
+}
+
+bool Differ::tuplesMatch(const std::string &typeName,
+                         const std::string &expectedValue,
+                         const std::string &actualValue) const
+{
+  const std::vector<std::string> pe = detail::splitTuple(expectedValue);
+  const std::vector<std::string> pa = detail::splitTuple(actualValue);
+  if (pe.size() != pa.size())
+    return false;
+  const bool isDouble = detail::layoutOf(typeName).componentBytes == 8;
+  for (size_t k = 0; k < pe.size(); ++k) {
+    double x, y;
+    if (parseFloat(pe[k], x) && parseFloat(pa[k], y)) {
+      if (!floatsMatch(x, y, isDouble, m_options))
+        return false;
+    } else if (pe[k] != pa[k]) {
+      return false;
+    }
+  }
+  return true;
+}
+
+} // namespace anari::velcomp

@@ -1,0 +1,137 @@
+#pragma once
+
+// The comparison engine: walks the object graphs of two parsed captures in
+// step from their frames and records every difference in a DiffResult.
+
+#include "Elements.h"
+#include "PathPattern.h"
+
+#include "velcomp/CaptureModel.h"
+#include "velcomp/Compare.h"
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+namespace anari::velcomp {
+
+// Bounds on the engine's work that keep hostile captures from exhausting the
+// stack or running for hours.
+struct EngineLimits
+{
+  // Nested object comparisons and hash computations; each level costs stack.
+  size_t maxDepth{1000};
+  // Object comparisons and array elements visited by trial comparisons of
+  // unordered arrays, whose second pass is quadratic.
+  uint64_t maxTrialSteps{100000000};
+};
+
+// diffCaptures with explicit limits.
+DiffResult diffCapturesWithLimits(const Capture &expected,
+                                  const Capture &actual,
+                                  const DiffOptions &options,
+                                  const EngineLimits &limits);
+
+// path + "." + name, or name alone at the frame.
+std::string join(const std::string &path, const std::string &name);
+
+class Differ
+{
+public:
+  Differ(const Capture &expected, const Capture &actual,
+         const detail::Model &expectedModel, const detail::Model &actualModel,
+         const DiffOptions &options, DiffResult *result,
+         const EngineLimits &limits = {});
+
+  // Extensions, the object graph, warnings and call counts.
+  void compareAll();
+
+  void compareRef(const std::string &path, const std::string &e,
+                  const std::string &a);
+  void add(const std::string &path, const std::string &expectedText,
+           const std::string &actualText);
+  void addNote(const std::string &path, const std::string &note);
+
+  const detail::Block &block(int side, const std::string &id) const;
+  std::string describe(int side, const std::string &id) const;
+  static std::vector<std::string> itemsOf(const detail::Block &block,
+                                          const std::string &name);
+  static std::string fieldOf(const detail::Block &block,
+                             const std::string &name);
+
+  // Arrays and float tolerances.
+  void compareArray(const std::string &path, const detail::Block &expectedBlock,
+                    const detail::Block &actualBlock);
+  // count: the element count the dimensions call for (none when it does not
+  // fit in 64 bits); used only for blobs.
+  Elements elementsOf(int side, const detail::Block &block,
+                      const std::string &elementType,
+                      std::optional<uint64_t> count) const;
+  bool tuplesMatch(const std::string &typeName,
+                   const std::string &expectedValue,
+                   const std::string &actualValue) const;
+
+  // Unordered object arrays.
+  bool isUnordered(const std::string &path,
+                   const std::string &elementType) const;
+  uint64_t structuralHash(int side, const std::string &id);
+  void compareUnordered(const std::string &path,
+                        const std::vector<std::string> &expectedItems,
+                        const std::vector<std::string> &actualItems);
+
+private:
+  // Counts one level of nesting for as long as it lives.
+  class DepthGuard
+  {
+  public:
+    explicit DepthGuard(Differ &differ);
+    ~DepthGuard() { --m_differ.m_depth; }
+    DepthGuard(const DepthGuard &) = delete;
+    DepthGuard &operator=(const DepthGuard &) = delete;
+
+  private:
+    Differ &m_differ;
+  };
+
+  void compareObject(const std::string &path,
+                     const detail::Block &expectedBlock,
+                     const detail::Block &actualBlock);
+  void compareExtensions();
+  void compareWarnings();
+  void compareCalls();
+  void compareElements(const std::string &path, const Elements &expected,
+                       const Elements &actual);
+  // Elements i that differ, in order, are passed to onDifference; returns
+  // false when it asks to stop.
+  template <typename OnDifference>
+  void forEachDifferingElement(const Elements &expected, const Elements &actual,
+                               OnDifference &&on);
+  bool trial(const std::string &path, const std::string &e,
+             const std::string &a);
+  void countTrialSteps(uint64_t steps);
+
+  std::array<const Capture *, 2> m_captures;
+  std::array<const detail::Model *, 2> m_models;
+  const DiffOptions &m_options;
+  DiffResult *m_result;
+  std::unordered_map<std::string, std::string> m_expectedToActual;
+  std::unordered_map<std::string, std::string> m_actualToExpected;
+  std::unordered_map<std::string, std::string> m_expectedFirstPath;
+  std::unordered_map<std::string, std::string> m_actualFirstPath;
+  std::vector<std::pair<std::string, std::string>> m_pairLog;
+  std::array<std::unordered_map<std::string, uint64_t>, 2> m_hashCache;
+  bool m_probing{false};
+  size_t m_probeCount{0};
+
+  EngineLimits m_limits;
+  std::vector<std::vector<Segment>> m_patterns;
+  size_t m_depth{0};
+  uint64_t m_trialSteps{0};
+  std::string m_trialRootPath; // the array whose trials are running
+};
+
+} // namespace anari::velcomp

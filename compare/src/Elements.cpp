@@ -1,0 +1,151 @@
+#include "Elements.h"
+
+#include "FloatTolerance.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+
+namespace anari::velcomp {
+
+namespace {
+
+using detail::Layout;
+
+// Little-endian unsigned value of the first min(width, 8) bytes; wider
+// components keep their low 8 bytes.
+uint64_t readUnsigned(const uint8_t *p, uint64_t width)
+{
+  const uint64_t n = width < 8 ? width : 8;
+  uint64_t value = 0;
+  for (uint64_t i = 0; i < n; ++i)
+    value |= uint64_t(p[i]) << (8 * i);
+  return value;
+}
+
+int64_t readSigned(const uint8_t *p, uint64_t width)
+{
+  const uint64_t n = width < 8 ? width : 8;
+  uint64_t value = readUnsigned(p, width);
+  if (n > 0 && n < 8 && (value >> (8 * n - 1)) & 1)
+    value |= ~uint64_t(0) << (8 * n);
+  return int64_t(value);
+}
+
+double halfToDouble(uint16_t bits)
+{
+  const int exponent = (bits >> 10) & 0x1f;
+  const int fraction = bits & 0x3ff;
+  double value;
+  if (exponent == 31)
+    value = fraction == 0 ? INFINITY : NAN;
+  else if (exponent == 0)
+    value = std::ldexp(double(fraction), -24);
+  else
+    value = std::ldexp(double(fraction + 1024), exponent - 25);
+  return (bits & 0x8000) ? -value : value;
+}
+
+double readFloat(const uint8_t *p, uint64_t width)
+{
+  if (width == 8) {
+    double d;
+    std::memcpy(&d, p, 8);
+    return d;
+  }
+  if (width == 4) {
+    float f;
+    std::memcpy(&f, p, 4);
+    return f;
+  }
+  // Half precision; a component narrower than two bytes (only from a
+  // nonsense type name) supplies what it has.
+  return halfToDouble(uint16_t(readUnsigned(p, width < 2 ? width : 2)));
+}
+
+} // namespace
+
+bool Elements::components(uint64_t index, std::vector<Scalar> &out) const
+{
+  out.assign(layout.components, Scalar{});
+  if (fromBlob) {
+    const uint64_t width = layout.componentBytes;
+    const uint8_t *element = bytes.data() + index * elementBytes();
+    for (uint64_t k = 0; k < layout.components; ++k) {
+      const uint8_t *p = element + k * width;
+      switch (layout.kind) {
+      case Layout::Int:
+        out[k].intValue = readSigned(p, width);
+        break;
+      case Layout::Float:
+        out[k].floatValue = readFloat(p, width);
+        break;
+      default:
+        out[k].uintValue = readUnsigned(p, width);
+        break;
+      }
+    }
+    return true;
+  }
+
+  const std::vector<std::string> parts = detail::splitTuple((*items)[index]);
+  if (parts.size() != layout.components)
+    return false;
+  for (size_t k = 0; k < parts.size(); ++k) {
+    const std::string &part = parts[k];
+    switch (layout.kind) {
+    case Layout::Bool:
+      if (part == "true")
+        out[k].uintValue = 1;
+      else if (part != "false")
+        return false;
+      break;
+    case Layout::Int:
+      if (part.empty())
+        return false;
+      out[k].intValue = std::strtoll(part.c_str(), nullptr, 10);
+      break;
+    case Layout::Float:
+      if (!parseFloat(part, out[k].floatValue))
+        return false;
+      break;
+    default:
+      if (part.empty())
+        return false;
+      out[k].uintValue = std::strtoull(part.c_str(), nullptr, 10);
+      break;
+    }
+  }
+  return true;
+}
+
+std::string Elements::text(uint64_t index) const
+{
+  if (!fromBlob)
+    return (*items)[index];
+  std::vector<Scalar> values;
+  components(index, values);
+  std::string text;
+  for (size_t k = 0; k < values.size(); ++k) {
+    if (k > 0)
+      text += ", ";
+    switch (layout.kind) {
+    case Layout::Bool:
+      text += values[k].uintValue != 0 ? "true" : "false";
+      break;
+    case Layout::Int:
+      text += std::to_string(values[k].intValue);
+      break;
+    case Layout::Float:
+      text +=
+          detail::formatFloat(values[k].floatValue, layout.componentBytes == 8);
+      break;
+    default:
+      text += std::to_string(values[k].uintValue);
+      break;
+    }
+  }
+  return values.size() >= 2 ? "(" + text + ")" : text;
+}
+
+} // namespace anari::velcomp

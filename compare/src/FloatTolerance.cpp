@@ -1,0 +1,160 @@
+#include "FloatTolerance.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <locale>
+#include <sstream>
+
+namespace anari::velcomp {
+
+namespace {
+
+bool isDigit(char c)
+{
+  return c >= '0' && c <= '9';
+}
+
+// True for the whole text being "[-]digits[.digits][(e|E)[+|-]digits]" with
+// at least one mantissa digit: the form every float value in a capture has.
+// For such a text std::from_chars gives exactly what stream input gives.
+bool isPlainNumber(const std::string &text)
+{
+  size_t i = 0;
+  const size_t n = text.size();
+  if (i < n && text[i] == '-')
+    ++i;
+  size_t digits = 0;
+  while (i < n && isDigit(text[i])) {
+    ++i;
+    ++digits;
+  }
+  if (i < n && text[i] == '.') {
+    ++i;
+    while (i < n && isDigit(text[i])) {
+      ++i;
+      ++digits;
+    }
+  }
+  if (digits == 0)
+    return false;
+  if (i < n && (text[i] == 'e' || text[i] == 'E')) {
+    ++i;
+    if (i < n && (text[i] == '+' || text[i] == '-'))
+      ++i;
+    size_t exponentDigits = 0;
+    while (i < n && isDigit(text[i])) {
+      ++i;
+      ++exponentDigits;
+    }
+    if (exponentDigits == 0)
+      return false;
+  }
+  return i == n;
+}
+
+bool streamRead(const std::string &text, double &out)
+{
+  std::istringstream in(text);
+  in.imbue(std::locale::classic());
+  double value = 0;
+  in >> value;
+  if (in.fail())
+    return false;
+  out = value;
+  return true;
+}
+
+uint64_t orderedKey(double v)
+{
+  uint64_t bits;
+  std::memcpy(&bits, &v, sizeof(bits));
+  return (bits >> 63) ? ~bits : bits | (uint64_t(1) << 63);
+}
+
+// Rounds to single precision as IEEE conversion does, also for doubles beyond
+// the float range (a plain cast of those is undefined behaviour).
+float toSingle(double v)
+{
+  constexpr double kMax = std::numeric_limits<float>::max();
+  // Halfway between the largest float and 2^128: from here on, rounding to
+  // nearest gives infinity.
+  const double overflow = std::ldexp(2.0 - std::ldexp(1.0, -24), 127);
+  if (std::fabs(v) >= overflow)
+    return v < 0 ? -std::numeric_limits<float>::infinity()
+                 : std::numeric_limits<float>::infinity();
+  if (std::fabs(v) > kMax)
+    return v < 0 ? -std::numeric_limits<float>::max()
+                 : std::numeric_limits<float>::max();
+  return static_cast<float>(v);
+}
+
+uint64_t orderedKey(float f)
+{
+  uint32_t bits;
+  std::memcpy(&bits, &f, sizeof(bits));
+  return (bits >> 31) ? uint32_t(~bits) : bits | (uint32_t(1) << 31);
+}
+
+} // namespace
+
+bool parseFloat(const std::string &text, double &out)
+{
+  if (text == "inf") {
+    out = std::numeric_limits<double>::infinity();
+    return true;
+  }
+  if (text == "-inf") {
+    out = -std::numeric_limits<double>::infinity();
+    return true;
+  }
+  if (text == "nan") {
+    out = std::numeric_limits<double>::quiet_NaN();
+    return true;
+  }
+  if (isPlainNumber(text)) {
+    double value = 0;
+    const auto result =
+        std::from_chars(text.data(), text.data() + text.size(), value);
+    if (result.ec == std::errc() && result.ptr == text.data() + text.size()) {
+      out = value;
+      return true;
+    }
+  }
+  // Out-of-range values and unusual forms take the slow, exact road.
+  return streamRead(text, out);
+}
+
+uint64_t ulpDistance(double a, double b, bool isDouble)
+{
+  uint64_t ka, kb;
+  if (isDouble) {
+    ka = orderedKey(a);
+    kb = orderedKey(b);
+  } else {
+    ka = orderedKey(toSingle(a));
+    kb = orderedKey(toSingle(b));
+  }
+  return ka > kb ? ka - kb : kb - ka;
+}
+
+bool floatsMatch(double x, double y, bool isDouble, const DiffOptions &options)
+{
+  if (std::isnan(x) || std::isnan(y))
+    return std::isnan(x) && std::isnan(y);
+  if (x == y)
+    return true;
+  if (std::isinf(x) || std::isinf(y))
+    return false;
+  const double d = std::fabs(x - y);
+  if (d <= options.absTol)
+    return true;
+  if (d <= std::max(std::fabs(x), std::fabs(y)) * options.relTol)
+    return true;
+  if (options.ulps == 0)
+    return false;
+  return ulpDistance(x, y, isDouble) <= options.ulps;
+}
+
+} // namespace anari::velcomp

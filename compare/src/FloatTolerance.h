@@ -1,0 +1,28 @@
+#pragma once
+
+// When two floats are equal enough, and how float texts are read.
+
+#include "velcomp/Compare.h"
+
+#include <cstdint>
+#include <string>
+
+namespace anari::velcomp {
+
+// Reads one double: "inf", "-inf" and "nan" exactly, anything else as
+// formatted stream input in the classic locale reads it (leading white space
+// skipped, trailing text ignored). False when nothing could be read.
+bool parseFloat(const std::string &text, double &out);
+
+// How many representable values lie between a and b, at double precision or,
+// after rounding both to single precision, at single precision. -0 and +0 are
+// one apart.
+uint64_t ulpDistance(double a, double b, bool isDouble);
+
+// The tolerance rule: NaN matches only NaN, infinities only themselves, any
+// other pair matches within absTol, within relTol of the larger magnitude or
+// within ulps representable values (when ulps is not 0).
+bool floatsMatch(double expected, double actual, bool isDouble,
+                 const DiffOptions &options);
+
+} // namespace anari::velcomp

@@ -1,0 +1,53 @@
+#include "PathPattern.h"
+
+#include <cstdlib>
+
+namespace anari::velcomp {
+
+std::vector<Segment> segments(const std::string &text)
+{
+  std::vector<Segment> result;
+  size_t begin = 0;
+  for (;;) {
+    const size_t dot = text.find('.', begin);
+    const std::string part = text.substr(
+        begin, dot == std::string::npos ? std::string::npos : dot - begin);
+    Segment segment;
+    const size_t bracket = part.find('[');
+    if (bracket == std::string::npos) {
+      segment.name = part;
+    } else {
+      segment.name = part.substr(0, bracket);
+      // The index text runs to the part's last character (its closing ']').
+      const size_t indexEnd = part.size() - 1;
+      const std::string index =
+          indexEnd > bracket ? part.substr(bracket + 1, indexEnd - bracket - 1)
+                             : std::string();
+      if (index != "*") {
+        segment.hasIndex = true;
+        segment.index = std::strtoll(index.c_str(), nullptr, 10);
+      }
+    }
+    result.push_back(std::move(segment));
+    if (dot == std::string::npos)
+      return result;
+    begin = dot + 1;
+  }
+}
+
+bool patternMatches(const std::vector<Segment> &pattern,
+                    const std::vector<Segment> &path)
+{
+  if (pattern.size() != path.size())
+    return false;
+  for (size_t i = 0; i < pattern.size(); ++i) {
+    if (pattern[i].name != path[i].name)
+      return false;
+    if (pattern[i].hasIndex &&
+        (!path[i].hasIndex || path[i].index != pattern[i].index))
+      return false;
+  }
+  return true;
+}
+
+} // namespace anari::velcomp
