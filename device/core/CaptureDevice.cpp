@@ -1,0 +1,595 @@
+#include "core/CaptureDevice.h"
+
+#include "core/Object.h"
+#include "definitions/DeclaredExtensions.h"
+#include "definitions/Definitions.h"
+
+#include <anari/frontend/type_utility.h>
+#include <helium/array/Array1D.h>
+#include <helium/array/Array2D.h>
+#include <helium/array/Array3D.h>
+#include <helium/array/ObjectArray.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <string>
+
+namespace capture_device {
+
+thread_local bool suppressCounting = false;
+
+namespace {
+
+// helium's calls back into the device while it implements an operation are
+// not the application's and stay uncounted; restores the flag on any exit.
+class CountingSuppressed
+{
+public:
+  CountingSuppressed() : previous(suppressCounting) { suppressCounting = true; }
+  ~CountingSuppressed() { suppressCounting = previous; }
+  CountingSuppressed(const CountingSuppressed &) = delete;
+  CountingSuppressed &operator=(const CountingSuppressed &) = delete;
+
+private:
+  bool previous;
+};
+
+bool isObjectType(ANARIDataType type)
+{
+  return type >= ANARI_OBJECT && type <= ANARI_WORLD;
+}
+
+bool isArrayType(ANARIDataType type)
+{
+  return type >= ANARI_ARRAY && type <= ANARI_ARRAY3D;
+}
+
+// helium reads a handle as the address of its BaseObject.
+template <typename Handle> Handle handleOf(helium::BaseObject *object)
+{
+  return reinterpret_cast<Handle>(object);
+}
+
+struct VersionProperty
+{
+  const char *name;
+  int32_t value;
+};
+
+constexpr VersionProperty versionProperties[] = {
+    {"version", 1701},
+    {"version.major", 0},
+    {"version.minor", 17},
+    {"version.patch", 1},
+};
+
+} // namespace
+
+CaptureDevice::CaptureDevice(ANARILibrary library) : helium::BaseDevice(library)
+{
+  m_state = std::make_unique<CaptureState>(this_device());
+  deviceCommitParameters();
+}
+
+CaptureDevice::~CaptureDevice()
+{
+  // Pending commits are dropped unrun, so objects that only the queue kept
+  // alive are gone before the base reports leaks.
+  m_state->commitBuffer.clear();
+}
+
+CaptureState &CaptureDevice::state() const
+{
+  return *static_cast<CaptureState *>(m_state.get());
+}
+
+void CaptureDevice::count(CallIndex call) const
+{
+  if (!suppressCounting)
+    state().countCall(call);
+}
+
+helium::BaseObject *CaptureDevice::objectOf(ANARIObject handle) const
+{
+  if (!handle || handleIsDevice(handle))
+    return nullptr;
+  return reinterpret_cast<helium::BaseObject *>(handle);
+}
+
+bool CaptureDevice::isFrame(ANARIObject handle) const
+{
+  helium::BaseObject *object = objectOf(handle);
+  return object && object->type() == ANARI_FRAME;
+}
+
+bool CaptureDevice::arraySizeRepresentable(ANARIDataType elementType,
+                                           uint64_t n1, uint64_t n2,
+                                           uint64_t n3) const
+{
+  uint64_t bytes = 0;
+  const bool overflow =
+      __builtin_mul_overflow(n1, n2, &bytes) ||
+      __builtin_mul_overflow(bytes, n3, &bytes) ||
+      __builtin_mul_overflow(bytes, uint64_t(anariSizeOf(elementType)),
+                             &bytes) ||
+      bytes > uint64_t(PTRDIFF_MAX);
+  if (!overflow)
+    return true;
+  const std::string message =
+      "cannot create an array of " + std::to_string(n1) + " x " +
+      std::to_string(n2) + " x " + std::to_string(n3) + " elements of type " +
+      anari::toString(elementType) + ": its size in bytes is too large";
+  state().messageFunction(ANARI_SEVERITY_ERROR, message, ANARI_DEVICE,
+                          this_device());
+  return false;
+}
+
+// Arrays //////////////////////////////////////////////////////////////////
+
+ANARIArray1D CaptureDevice::newArray1D(const void *appMemory,
+                                       ANARIMemoryDeleter deleter,
+                                       const void *deleterUserData,
+                                       ANARIDataType elementType,
+                                       uint64_t numItems1)
+{
+  count(CallIndex::NewArray1D);
+  if (!arraySizeRepresentable(elementType, numItems1, 1, 1))
+    return nullptr;
+  helium::Array1DMemoryDescriptor md;
+  md.appMemory = appMemory;
+  md.deleter = deleter;
+  md.deleterPtr = deleterUserData;
+  md.elementType = elementType;
+  md.numItems = numItems1;
+  if (isObjectType(elementType))
+    return handleOf<ANARIArray1D>(new helium::ObjectArray(m_state.get(), md));
+  return handleOf<ANARIArray1D>(new helium::Array1D(m_state.get(), md));
+}
+
+ANARIArray2D CaptureDevice::newArray2D(const void *appMemory,
+                                       ANARIMemoryDeleter deleter,
+                                       const void *deleterUserData,
+                                       ANARIDataType elementType,
+                                       uint64_t numItems1, uint64_t numItems2)
+{
+  count(CallIndex::NewArray2D);
+  if (!arraySizeRepresentable(elementType, numItems1, numItems2, 1))
+    return nullptr;
+  helium::Array2DMemoryDescriptor md;
+  md.appMemory = appMemory;
+  md.deleter = deleter;
+  md.deleterPtr = deleterUserData;
+  md.elementType = elementType;
+  md.numItems1 = numItems1;
+  md.numItems2 = numItems2;
+  return handleOf<ANARIArray2D>(new helium::Array2D(m_state.get(), md));
+}
+
+ANARIArray3D CaptureDevice::newArray3D(const void *appMemory,
+                                       ANARIMemoryDeleter deleter,
+                                       const void *deleterUserData,
+                                       ANARIDataType elementType,
+                                       uint64_t numItems1, uint64_t numItems2,
+                                       uint64_t numItems3)
+{
+  count(CallIndex::NewArray3D);
+  if (!arraySizeRepresentable(elementType, numItems1, numItems2, numItems3))
+    return nullptr;
+  helium::Array3DMemoryDescriptor md;
+  md.appMemory = appMemory;
+  md.deleter = deleter;
+  md.deleterPtr = deleterUserData;
+  md.elementType = elementType;
+  md.numItems1 = numItems1;
+  md.numItems2 = numItems2;
+  md.numItems3 = numItems3;
+  return handleOf<ANARIArray3D>(new helium::Array3D(m_state.get(), md));
+}
+
+// Objects /////////////////////////////////////////////////////////////////
+
+ANARIGeometry CaptureDevice::newGeometry(const char *subtype)
+{
+  count(CallIndex::NewGeometry);
+  return handleOf<ANARIGeometry>(new Object(ANARI_GEOMETRY, subtype, &state()));
+}
+
+ANARIMaterial CaptureDevice::newMaterial(const char *subtype)
+{
+  count(CallIndex::NewMaterial);
+  return handleOf<ANARIMaterial>(new Object(ANARI_MATERIAL, subtype, &state()));
+}
+
+ANARISampler CaptureDevice::newSampler(const char *subtype)
+{
+  count(CallIndex::NewSampler);
+  return handleOf<ANARISampler>(new Object(ANARI_SAMPLER, subtype, &state()));
+}
+
+ANARISurface CaptureDevice::newSurface()
+{
+  count(CallIndex::NewSurface);
+  return handleOf<ANARISurface>(new Object(ANARI_SURFACE, nullptr, &state()));
+}
+
+ANARISpatialField CaptureDevice::newSpatialField(const char *subtype)
+{
+  count(CallIndex::NewSpatialField);
+  return handleOf<ANARISpatialField>(
+      new Object(ANARI_SPATIAL_FIELD, subtype, &state()));
+}
+
+ANARIVolume CaptureDevice::newVolume(const char *subtype)
+{
+  count(CallIndex::NewVolume);
+  return handleOf<ANARIVolume>(new Object(ANARI_VOLUME, subtype, &state()));
+}
+
+ANARILight CaptureDevice::newLight(const char *subtype)
+{
+  count(CallIndex::NewLight);
+  return handleOf<ANARILight>(new Object(ANARI_LIGHT, subtype, &state()));
+}
+
+ANARIGroup CaptureDevice::newGroup()
+{
+  count(CallIndex::NewGroup);
+  return handleOf<ANARIGroup>(new Object(ANARI_GROUP, nullptr, &state()));
+}
+
+ANARIInstance CaptureDevice::newInstance(const char *subtype)
+{
+  count(CallIndex::NewInstance);
+  return handleOf<ANARIInstance>(new Object(ANARI_INSTANCE, subtype, &state()));
+}
+
+ANARIWorld CaptureDevice::newWorld()
+{
+  count(CallIndex::NewWorld);
+  return handleOf<ANARIWorld>(new Object(ANARI_WORLD, nullptr, &state()));
+}
+
+ANARICamera CaptureDevice::newCamera(const char *subtype)
+{
+  count(CallIndex::NewCamera);
+  return handleOf<ANARICamera>(new Object(ANARI_CAMERA, subtype, &state()));
+}
+
+ANARIRenderer CaptureDevice::newRenderer(const char *subtype)
+{
+  count(CallIndex::NewRenderer);
+  return handleOf<ANARIRenderer>(new Object(ANARI_RENDERER, subtype, &state()));
+}
+
+ANARIFrame CaptureDevice::newFrame()
+{
+  count(CallIndex::NewFrame);
+  // The frame arrives with the capture output; until then there is none.
+  return nullptr;
+}
+
+// Parameters and lifetime /////////////////////////////////////////////////
+
+void CaptureDevice::setParameter(ANARIObject object, const char *name,
+                                 ANARIDataType type, const void *memory)
+{
+  count(CallIndex::SetParameter);
+  if (!object || !name)
+    return;
+  // A helium value holding the device would take a reference on a
+  // non-helium object, corrupting it.
+  if (isObjectType(type) && memory &&
+      handleIsDevice(*static_cast<const ANARIObject *>(memory))) {
+    state().messageFunction(ANARI_SEVERITY_WARNING,
+                            std::string("parameter '") + name +
+                                "' ignored: the device cannot be a "
+                                "parameter value",
+                            ANARI_DEVICE, this_device());
+    return;
+  }
+  helium::BaseDevice::setParameter(object, name, type, memory);
+}
+
+void CaptureDevice::unsetParameter(ANARIObject object, const char *name)
+{
+  count(CallIndex::UnsetParameter);
+  if (!object || !name)
+    return;
+  helium::BaseDevice::unsetParameter(object, name);
+}
+
+void CaptureDevice::unsetAllParameters(ANARIObject object)
+{
+  count(CallIndex::UnsetAllParameters);
+  if (!object)
+    return;
+  helium::BaseDevice::unsetAllParameters(object);
+}
+
+void *CaptureDevice::mapParameterArray1D(ANARIObject object, const char *name,
+                                         ANARIDataType elementType,
+                                         uint64_t numItems1,
+                                         uint64_t *elementStride)
+{
+  count(CallIndex::MapParameterArray1D);
+  uint64_t unusedStride = 0;
+  if (!elementStride)
+    elementStride = &unusedStride;
+  *elementStride = 0;
+  if (!object || !name || !arraySizeRepresentable(elementType, numItems1, 1, 1))
+    return nullptr;
+  CountingSuppressed inner;
+  return helium::BaseDevice::mapParameterArray1D(object, name, elementType,
+                                                 numItems1, elementStride);
+}
+
+void *CaptureDevice::mapParameterArray2D(ANARIObject object, const char *name,
+                                         ANARIDataType elementType,
+                                         uint64_t numItems1, uint64_t numItems2,
+                                         uint64_t *elementStride)
+{
+  count(CallIndex::MapParameterArray2D);
+  uint64_t unusedStride = 0;
+  if (!elementStride)
+    elementStride = &unusedStride;
+  *elementStride = 0;
+  if (!object || !name ||
+      !arraySizeRepresentable(elementType, numItems1, numItems2, 1))
+    return nullptr;
+  CountingSuppressed inner;
+  return helium::BaseDevice::mapParameterArray2D(
+      object, name, elementType, numItems1, numItems2, elementStride);
+}
+
+void *CaptureDevice::mapParameterArray3D(ANARIObject object, const char *name,
+                                         ANARIDataType elementType,
+                                         uint64_t numItems1, uint64_t numItems2,
+                                         uint64_t numItems3,
+                                         uint64_t *elementStride)
+{
+  count(CallIndex::MapParameterArray3D);
+  uint64_t unusedStride = 0;
+  if (!elementStride)
+    elementStride = &unusedStride;
+  *elementStride = 0;
+  if (!object || !name ||
+      !arraySizeRepresentable(elementType, numItems1, numItems2, numItems3))
+    return nullptr;
+  CountingSuppressed inner;
+  return helium::BaseDevice::mapParameterArray3D(object, name, elementType,
+                                                 numItems1, numItems2,
+                                                 numItems3, elementStride);
+}
+
+void CaptureDevice::unmapParameterArray(ANARIObject object, const char *name)
+{
+  count(CallIndex::UnmapParameterArray);
+  if (!object || !name)
+    return;
+  CountingSuppressed inner;
+  if (!handleIsDevice(object)) {
+    helium::BaseDevice::unmapParameterArray(object, name);
+    return;
+  }
+  // helium reads the device handle as an object here; a parameter array
+  // mapped on the device itself is looked up among the device's parameters.
+  const helium::AnariAny value = [&] {
+    auto lock = scopeLockObject();
+    return getParamDirect(name);
+  }();
+  if (isArrayType(value.type())) {
+    auto *array = *static_cast<helium::BaseObject *const *>(value.data());
+    if (array)
+      unmapArray(handleOf<ANARIArray>(array));
+  }
+}
+
+void CaptureDevice::commitParameters(ANARIObject object)
+{
+  count(CallIndex::CommitParameters);
+  if (!object)
+    return;
+  if (helium::BaseObject *o = objectOf(object)) {
+    if (auto *recorded = dynamic_cast<CommittedParams *>(o)) {
+      // Under the object's lock, as helium's snapshot right after.
+      auto lock = o->scopeLockObject();
+      recorded->rememberCommittedNames();
+    }
+  }
+  helium::BaseDevice::commitParameters(object);
+}
+
+void CaptureDevice::release(ANARIObject object)
+{
+  count(CallIndex::Release);
+  helium::BaseDevice::release(object);
+}
+
+void CaptureDevice::retain(ANARIObject object)
+{
+  count(CallIndex::Retain);
+  if (!object)
+    return;
+  helium::BaseDevice::retain(object);
+}
+
+void *CaptureDevice::mapArray(ANARIArray array)
+{
+  count(CallIndex::MapArray);
+  helium::BaseObject *o = objectOf(array);
+  if (!o || !isArrayType(o->type()))
+    return nullptr;
+  return helium::BaseDevice::mapArray(array);
+}
+
+void CaptureDevice::unmapArray(ANARIArray array)
+{
+  count(CallIndex::UnmapArray);
+  helium::BaseObject *o = objectOf(array);
+  if (!o || !isArrayType(o->type()))
+    return;
+  helium::BaseDevice::unmapArray(array);
+}
+
+int CaptureDevice::getProperty(ANARIObject object, const char *name,
+                               ANARIDataType type, void *memory, uint64_t size,
+                               uint32_t waitMask)
+{
+  count(CallIndex::GetProperty);
+  if (!object || !name)
+    return 0;
+  return helium::BaseDevice::getProperty(object, name, type, memory, size,
+                                         waitMask);
+}
+
+// Introspection ///////////////////////////////////////////////////////////
+
+const char **CaptureDevice::getObjectSubtypes(ANARIDataType objectType)
+{
+  count(CallIndex::GetObjectSubtypes);
+  return objectSubtypes(objectType);
+}
+
+const void *CaptureDevice::getObjectInfo(ANARIDataType objectType,
+                                         const char *objectSubtype,
+                                         const char *infoName,
+                                         ANARIDataType infoType)
+{
+  count(CallIndex::GetObjectInfo);
+  return objectInfo(objectType, objectSubtype, infoName, infoType);
+}
+
+const void *CaptureDevice::getParameterInfo(ANARIDataType objectType,
+                                            const char *objectSubtype,
+                                            const char *parameterName,
+                                            ANARIDataType parameterType,
+                                            const char *infoName,
+                                            ANARIDataType infoType)
+{
+  count(CallIndex::GetParameterInfo);
+  return parameterInfo(objectType, objectSubtype, parameterName, parameterType,
+                       infoName, infoType);
+}
+
+// Frames //////////////////////////////////////////////////////////////////
+
+const void *CaptureDevice::frameBufferMap(ANARIFrame frame, const char *channel,
+                                          uint32_t *width, uint32_t *height,
+                                          ANARIDataType *pixelType)
+{
+  count(CallIndex::MapFrame);
+  uint32_t unusedWidth = 0;
+  uint32_t unusedHeight = 0;
+  ANARIDataType unusedType = ANARI_UNKNOWN;
+  width = width ? width : &unusedWidth;
+  height = height ? height : &unusedHeight;
+  pixelType = pixelType ? pixelType : &unusedType;
+  if (!isFrame(frame) || !channel) {
+    *width = 0;
+    *height = 0;
+    *pixelType = ANARI_UNKNOWN;
+    return nullptr;
+  }
+  return helium::BaseDevice::frameBufferMap(frame, channel, width, height,
+                                            pixelType);
+}
+
+void CaptureDevice::frameBufferUnmap(ANARIFrame frame, const char *channel)
+{
+  count(CallIndex::UnmapFrame);
+  if (!isFrame(frame) || !channel)
+    return;
+  helium::BaseDevice::frameBufferUnmap(frame, channel);
+}
+
+void CaptureDevice::renderFrame(ANARIFrame frame)
+{
+  count(CallIndex::RenderFrame);
+  if (!isFrame(frame))
+    return;
+  helium::BaseDevice::renderFrame(frame);
+}
+
+int CaptureDevice::frameReady(ANARIFrame frame, ANARIWaitMask waitMask)
+{
+  count(CallIndex::FrameReady);
+  if (!isFrame(frame))
+    return 0;
+  return helium::BaseDevice::frameReady(frame, waitMask);
+}
+
+void CaptureDevice::discardFrame(ANARIFrame frame)
+{
+  count(CallIndex::DiscardFrame);
+  if (!isFrame(frame))
+    return;
+  helium::BaseDevice::discardFrame(frame);
+}
+
+// Extensions //////////////////////////////////////////////////////////////
+
+ANARIObject CaptureDevice::newObject(const char *objectType,
+                                     const char *subtype)
+{
+  count(CallIndex::NewObject);
+  return helium::BaseDevice::newObject(objectType, subtype);
+}
+
+void (*CaptureDevice::getProcAddress(const char *name))(void)
+{
+  count(CallIndex::DeviceGetProcAddress);
+  return helium::BaseDevice::getProcAddress(name);
+}
+
+// The device object itself ////////////////////////////////////////////////
+
+void CaptureDevice::deviceCommitParameters()
+{
+  CaptureState &s = state();
+
+  // Any type other than ANARI_UINT32 falls back to the default.
+  s.inlineArrayLimit = getParam<uint32_t>("inlineArrayLimit", 64u);
+  s.captureDir = getParamString("captureDir", "");
+
+  if (hasParam("extensions", ANARI_STRING_LIST)) {
+    s.extensions = getParamDirect("extensions").getStringList();
+  } else {
+    s.extensions.assign(declaredExtensions,
+                        declaredExtensions + declaredExtensionCount);
+  }
+  std::sort(s.extensions.begin(), s.extensions.end());
+  s.extensions.erase(std::unique(s.extensions.begin(), s.extensions.end()),
+                     s.extensions.end());
+
+  s.extensionList.clear();
+  for (const std::string &e : s.extensions)
+    s.extensionList.push_back(e.c_str());
+  s.extensionList.push_back(nullptr);
+
+  helium::BaseDevice::deviceCommitParameters();
+}
+
+int CaptureDevice::deviceGetProperty(const char *name, ANARIDataType type,
+                                     void *memory, uint64_t, uint32_t)
+{
+  if (!name || !memory)
+    return 0;
+  if (type == ANARI_INT32) {
+    for (const VersionProperty &p : versionProperties) {
+      if (std::strcmp(name, p.name) == 0) {
+        std::memcpy(memory, &p.value, sizeof(p.value));
+        return 1;
+      }
+    }
+    return 0;
+  }
+  if (type == ANARI_STRING_LIST && std::strcmp(name, "extension") == 0) {
+    const char *const *list = state().extensionList.data();
+    std::memcpy(memory, &list, sizeof(list));
+    return 1;
+  }
+  return 0;
+}
+
+} // namespace capture_device
