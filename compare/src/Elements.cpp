@@ -108,6 +108,10 @@ bool Elements::components(uint64_t index, std::vector<Scalar> &out) const
     case Layout::Float:
       if (!parseFloat(part, out[k].floatValue))
         return false;
+      // The text of a half or single element denotes the float it reads
+      // back to, so that it equals the same element read from a blob.
+      if (layout.componentBytes != 8)
+        out[k].floatValue = roundToSingle(out[k].floatValue);
       break;
     default:
       if (part.empty())

@@ -73,9 +73,9 @@ uint64_t orderedKey(double v)
   return (bits >> 63) ? ~bits : bits | (uint64_t(1) << 63);
 }
 
-// Rounds to single precision as IEEE conversion does, also for doubles beyond
-// the float range (a plain cast of those is undefined behaviour).
-float toSingle(double v)
+} // namespace
+
+float roundToSingle(double v)
 {
   constexpr double kMax = std::numeric_limits<float>::max();
   // Halfway between the largest float and 2^128: from here on, rounding to
@@ -89,6 +89,8 @@ float toSingle(double v)
                  : std::numeric_limits<float>::max();
   return static_cast<float>(v);
 }
+
+namespace {
 
 uint64_t orderedKey(float f)
 {
@@ -133,8 +135,8 @@ uint64_t ulpDistance(double a, double b, bool isDouble)
     ka = orderedKey(a);
     kb = orderedKey(b);
   } else {
-    ka = orderedKey(toSingle(a));
-    kb = orderedKey(toSingle(b));
+    ka = orderedKey(roundToSingle(a));
+    kb = orderedKey(roundToSingle(b));
   }
   return ka > kb ? ka - kb : kb - ka;
 }

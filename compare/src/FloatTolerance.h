@@ -14,6 +14,10 @@ namespace anari::velcomp {
 // skipped, trailing text ignored). False when nothing could be read.
 bool parseFloat(const std::string &text, double &out);
 
+// Rounds to single precision as IEEE conversion does, also beyond the float
+// range (to infinity), where a plain cast would be undefined.
+float roundToSingle(double value);
+
 // How many representable values lie between a and b, at double precision or,
 // after rounding both to single precision, at single precision. -0 and +0 are
 // one apart.

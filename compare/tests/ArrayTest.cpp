@@ -1,0 +1,459 @@
+#include "CaptureFixtures.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace velcomp_test;
+using Lines = std::vector<std::string>;
+using Bytes = std::vector<uint8_t>;
+
+const std::string kBlobA = "00000000000000a1";
+const std::string kBlobB = "00000000000000b2";
+
+std::string arrayScene(const std::string &arrayBody)
+{
+  return "frame@0 {\n  data ANARI_ARRAY1D array1d@0\n}\n"
+         "array1d@0 {\n" +
+         arrayBody + "}\n";
+}
+
+std::string inlineArray(const std::string &type, const Lines &items,
+                        const std::string &dimensions = "")
+{
+  std::string body =
+      "  elementType " + type + "\n  dimensions " +
+      (dimensions.empty() ? "(" + std::to_string(items.size()) + ")"
+                          : dimensions) +
+      "\n  data [\n";
+  for (const auto &item : items)
+    body += "    " + item + "\n";
+  return arrayScene(body + "  ]\n");
+}
+
+std::string blobArray(const std::string &type, const std::string &dimensions,
+                      const std::string &name)
+{
+  return arrayScene("  elementType " + type + "\n  dimensions " + dimensions +
+                    "\n  count 1\n  min 0\n  max 0\n  blob " + name + "\n");
+}
+
+template <typename T> Bytes bytesOf(const std::vector<T> &values)
+{
+  Bytes bytes(values.size() * sizeof(T));
+  if (!bytes.empty())
+    std::memcpy(bytes.data(), values.data(), bytes.size());
+  return bytes;
+}
+
+Capture withBlob(const std::string &blocks, const std::string &name,
+                 Bytes bytes)
+{
+  Capture capture = inMemory(blocks);
+  capture.blobs[name] = std::move(bytes);
+  return capture;
+}
+
+DiffResult diff(const Capture &expected, const Capture &actual,
+                const DiffOptions &options = {})
+{
+  return anari::velcomp::diffCaptures(expected, actual, options);
+}
+
+// Twelve floats of which the ten at 1 to 10 differ.
+Lines twelveFloats(bool changed)
+{
+  Lines items;
+  for (int i = 0; i < 12; ++i)
+    items.push_back(std::to_string(changed && i >= 1 && i <= 10 ? i + 100 : i));
+  return items;
+}
+
+TEST(Arrays, ListsAtMostMaxElementDifferencesThenSummarises)
+{
+  const std::string e = inlineArray("ANARI_FLOAT32", twelveFloats(false));
+  const std::string a = inlineArray("ANARI_FLOAT32", twelveFloats(true));
+  DiffResult result = diffTexts(e, a);
+  Lines lines;
+  for (int i = 1; i <= 8; ++i) {
+    lines.push_back("data[" + std::to_string(i) + "]: expected " +
+                    std::to_string(i) + ", got " + std::to_string(i + 100));
+  }
+  lines.push_back("data: 2 more elements differ");
+  EXPECT_EQ(messages(result), lines);
+  EXPECT_EQ(result.total, 10u);
+  EXPECT_EQ(result.status, 1);
+
+  DiffOptions none;
+  none.maxElementDifferences = 0;
+  result = diffTexts(e, a, none);
+  EXPECT_EQ(messages(result), Lines{"data: 10 more elements differ"});
+  EXPECT_EQ(result.total, 10u);
+
+  // The summary is stored only while there is room for it.
+  DiffOptions full;
+  full.maxDifferences = 8;
+  result = diffTexts(e, a, full);
+  EXPECT_EQ(result.differences.size(), 8u);
+  EXPECT_EQ(result.differences.back().path, "data[8]");
+  EXPECT_EQ(result.total, 10u);
+}
+
+TEST(Arrays, FloatElementsUseTheTolerances)
+{
+  const std::string e = inlineArray("ANARI_FLOAT32", {"1", "2"});
+  const std::string a = inlineArray("ANARI_FLOAT32", {"1.0000001", "2"});
+  EXPECT_EQ(messages(diffTexts(e, a)),
+            Lines{"data[0]: expected 1, got 1.0000001"});
+  DiffOptions options;
+  options.absTol = 1e-6;
+  EXPECT_EQ(diffTexts(e, a, options).status, 0);
+}
+
+TEST(Arrays, UlpsCountInThePrecisionOfTheElementType)
+{
+  const float next = std::nextafter(1.0f, 2.0f);
+  DiffOptions options;
+  options.ulps = 1;
+  for (const char *type : {"ANARI_FLOAT32", "ANARI_FLOAT64"}) {
+    const bool single = std::string(type) == "ANARI_FLOAT32";
+    const Capture e =
+        withBlob(blobArray(type, "(1)", kBlobA), kBlobA,
+                 single ? bytesOf<float>({1.0f}) : bytesOf<double>({1.0}));
+    const Capture a = withBlob(blobArray(type, "(1)", kBlobB), kBlobB,
+                               single ? bytesOf<float>({next})
+                                      : bytesOf<double>({double(next)}));
+    EXPECT_EQ(diff(e, a, options).status, single ? 0 : 1) << type;
+  }
+}
+
+struct StorageCase
+{
+  const char *label;
+  std::string type;
+  Lines items; // the expected array, inline
+  std::string dimensions;
+  Bytes blob; // the actual array
+  Lines lines;
+};
+
+class InlineAgainstBlob : public testing::TestWithParam<StorageCase>
+{
+};
+
+TEST_P(InlineAgainstBlob, ComparesElementValues)
+{
+  const StorageCase &c = GetParam();
+  const Capture e = inMemory(inlineArray(c.type, c.items, c.dimensions));
+  const Capture a =
+      withBlob(blobArray(c.type, c.dimensions, kBlobA), kBlobA, c.blob);
+  const DiffResult result = diff(e, a);
+  EXPECT_EQ(messages(result), c.lines) << result.report();
+  EXPECT_EQ(result.status, c.lines.empty() ? 0 : 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Arrays, InlineAgainstBlob,
+    testing::Values(
+        StorageCase{"int32Equal",
+                    "ANARI_INT32",
+                    {"1", "-2", "3"},
+                    "(3)",
+                    bytesOf<int32_t>({1, -2, 3}),
+                    {}},
+        StorageCase{"int32Differs",
+                    "ANARI_INT32",
+                    {"1", "-2", "3"},
+                    "(3)",
+                    bytesOf<int32_t>({1, -2, 4}),
+                    {"data[2]: expected 3, got 4"}},
+        StorageCase{
+            "int8SignExtends", "ANARI_INT8", {"-1"}, "(1)", Bytes{0xff}, {}},
+        StorageCase{"uint8", "ANARI_UINT8", {"255"}, "(1)", Bytes{0xff}, {}},
+        StorageCase{
+            "bool", "ANARI_BOOL", {"true", "false"}, "(2)", Bytes{1, 0}, {}},
+        StorageCase{"boolDiffers",
+                    "ANARI_BOOL",
+                    {"true", "false"},
+                    "(2)",
+                    Bytes{1, 1},
+                    {"data[1]: expected false, got true"}},
+        StorageCase{"boolTextOtherThanTrueFalse",
+                    "ANARI_BOOL",
+                    {"yes"},
+                    "(1)",
+                    Bytes{1},
+                    {"data[0]: expected yes, got true"}},
+        StorageCase{"float32Vec2",
+                    "ANARI_FLOAT32_VEC2",
+                    {"(0.5, 1)", "(0.1, 0.8)"},
+                    "(2)",
+                    bytesOf<float>({0.5f, 1.0f, 0.1f, 0.8f}),
+                    {}},
+        StorageCase{"float32Differs",
+                    "ANARI_FLOAT32_VEC2",
+                    {"(0.5, 1)"},
+                    "(1)",
+                    bytesOf<float>({0.1f, 1.0f}),
+                    {"data[0]: expected (0.5, 1), got (0.1, 1)"}},
+        StorageCase{"float64Text",
+                    "ANARI_FLOAT64",
+                    {"0.5"},
+                    "(1)",
+                    bytesOf<double>({0.1}),
+                    {"data[0]: expected 0.5, got 0.1"}},
+        StorageCase{"float16",
+                    "ANARI_FLOAT16",
+                    {"1", "inf"},
+                    "(2)",
+                    Bytes{0x00, 0x3c, 0x00, 0x7c},
+                    {}},
+        StorageCase{"float16Text",
+                    "ANARI_FLOAT16",
+                    {"0"},
+                    "(1)",
+                    Bytes{0x01, 0x00},
+                    {"data[0]: expected 0, got 5.9604645e-08"}},
+        StorageCase{"twoDimensional",
+                    "ANARI_UINT16",
+                    {"1", "2", "3", "4", "5", "6"},
+                    "(3, 2)",
+                    bytesOf<uint16_t>({1, 2, 3, 4, 5, 6}),
+                    {}}),
+    [](const auto &info) { return std::string(info.param.label); });
+
+TEST(Arrays, InlineTextThatIsNoNumberIsComparedAsText)
+{
+  const std::string e = inlineArray("ANARI_INT32_VEC2", {"(1, 2)", "(1)"});
+  const std::string a = inlineArray("ANARI_INT32_VEC2", {"(1,2)", "(1)"});
+  EXPECT_EQ(diffTexts(e, a).status, 0);
+  const std::string b = inlineArray("ANARI_INT32_VEC2", {"(1, 2)", "( 1 )"});
+  EXPECT_EQ(messages(diffTexts(e, b)),
+            Lines{"data[1]: expected (1), got ( 1 )"});
+}
+
+TEST(Arrays, EqualBlobNamesMatchWithoutReadingBlobs)
+{
+  const std::string text = blobArray("ANARI_FLOAT32", "(1000)", kBlobA);
+  Capture e = inMemory(text);
+  e.blobDir = "no-such-directory";
+  EXPECT_EQ(diff(e, inMemory(text)).status, 0);
+}
+
+TEST(Arrays, BlobErrorsEndTheComparison)
+{
+  const std::string four = blobArray("ANARI_FLOAT32", "(4)", kBlobB);
+  const Capture e = withBlob(four, kBlobB, bytesOf<float>({1, 2, 3, 4}));
+
+  DiffResult result =
+      diff(e, inMemory(blobArray("ANARI_FLOAT32", "(4)", kBlobA)));
+  EXPECT_EQ(result.status, 2);
+  EXPECT_EQ(result.error,
+            "the blob '" + kBlobA + "' of the actual capture is missing");
+  EXPECT_TRUE(result.differences.empty());
+
+  result = diff(withBlob(blobArray("ANARI_FLOAT32", "(4)", kBlobA), kBlobA,
+                         bytesOf<float>({1, 2, 3})),
+                e);
+  EXPECT_EQ(result.status, 2);
+  EXPECT_EQ(result.error, "the blob '" + kBlobA +
+                              "' has 12 bytes, not the 16 its array needs");
+}
+
+TEST(Arrays, ElementTypeDifferenceEndsTheArray)
+{
+  const DiffResult result =
+      diffTexts(inlineArray("ANARI_FLOAT32", {"1", "2"}),
+                inlineArray("ANARI_INT32", {"1", "3", "4"}));
+  EXPECT_EQ(
+      messages(result),
+      Lines{"data.@elementType: expected ANARI_FLOAT32, got ANARI_INT32"});
+}
+
+TEST(Arrays, DimensionDifferenceEndsOrderedArrays)
+{
+  EXPECT_EQ(messages(diffTexts(inlineArray("ANARI_FLOAT32", {"1", "2"}),
+                               inlineArray("ANARI_FLOAT32", {"5"}))),
+            Lines{"data.@dimensions: expected (2), got (1)"});
+
+  const std::string objects = "frame@0 {\n  data ANARI_ARRAY1D array1d@0\n}\n"
+                              "array1d@0 {\n  elementType ANARI_GEOMETRY\n"
+                              "  dimensions (2)\n  data [\n    geometry@0\n"
+                              "    geometry@0\n  ]\n}\n"
+                              "geometry@0 \"sphere\" {\n}\n";
+  std::string fewer = objects;
+  fewer.replace(fewer.find("(2)"), 3, "(1)");
+  fewer.replace(fewer.find("geometry@0 \"sphere\""), 10, "geometry@9");
+  fewer.replace(fewer.find("    geometry@0\n"), 15, "    geometry@9\n");
+  EXPECT_EQ(messages(diffTexts(objects, fewer)),
+            Lines{"data.@dimensions: expected (2), got (1)"});
+}
+
+// Blob files in a directory of their own, removed afterwards.
+class BlobFiles : public testing::Test
+{
+protected:
+  void SetUp() override
+  {
+    m_dir =
+        std::filesystem::temp_directory_path() /
+        ("velcomp-blobs-" +
+         std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
+         "-" + testing::UnitTest::GetInstance()->current_test_info()->name());
+    std::filesystem::create_directories(m_dir);
+  }
+  void TearDown() override { std::filesystem::remove_all(m_dir); }
+
+  void writeBlob(const std::string &name, const Bytes &bytes)
+  {
+    std::ofstream out(m_dir / (name + ".bin"), std::ios::binary);
+    out.write(reinterpret_cast<const char *>(bytes.data()),
+              std::streamsize(bytes.size()));
+  }
+
+  Capture onDisk(const std::string &blocks) const
+  {
+    Capture capture = inMemory(blocks);
+    capture.blobDir = m_dir.string();
+    return capture;
+  }
+
+  std::filesystem::path m_dir;
+};
+
+TEST_F(BlobFiles, AreReadFromTheBlobDirectory)
+{
+  writeBlob(kBlobA, bytesOf<int32_t>({1, 2}));
+  const Capture e = inMemory(inlineArray("ANARI_INT32", {"1", "3"}));
+  const Capture a = onDisk(blobArray("ANARI_INT32", "(2)", kBlobA));
+  EXPECT_EQ(messages(diff(e, a)), Lines{"data[1]: expected 3, got 2"});
+}
+
+TEST_F(BlobFiles, SuppliedBlobsComeFirst)
+{
+  writeBlob(kBlobA, bytesOf<int32_t>({7, 7}));
+  Capture a = onDisk(blobArray("ANARI_INT32", "(2)", kBlobA));
+  a.blobs[kBlobA] = bytesOf<int32_t>({1, 3});
+  EXPECT_EQ(diff(inMemory(inlineArray("ANARI_INT32", {"1", "3"})), a).status,
+            0);
+}
+
+TEST_F(BlobFiles, WrongSizeOnDiskIsReported)
+{
+  writeBlob(kBlobA, bytesOf<int32_t>({1, 2, 3}));
+  const DiffResult result =
+      diff(inMemory(inlineArray("ANARI_INT32", {"1", "2", "3", "4"})),
+           onDisk(blobArray("ANARI_INT32", "(4)", kBlobA)));
+  EXPECT_EQ(result.status, 2);
+  EXPECT_EQ(result.error, "the blob '" + kBlobA +
+                              "' has 12 bytes, not the 16 its array needs");
+}
+
+TEST_F(BlobFiles, ADirectoryIsNoBlob)
+{
+  std::filesystem::create_directory(m_dir / (kBlobA + ".bin"));
+  const DiffResult result =
+      diff(inMemory(inlineArray("ANARI_INT32", {"1"})),
+           onDisk(blobArray("ANARI_INT32", "(1)", kBlobA)));
+  EXPECT_EQ(result.error,
+            "the blob '" + kBlobA + "' of the actual capture is missing");
+}
+
+TEST_F(BlobFiles, NamesThatAreNoBlobNamesAreNeverOpened)
+{
+  // A file that a crafted name would reach from the blob directory.
+  std::filesystem::create_directories(m_dir / "sub");
+  writeBlob("sub/../" + kBlobA, bytesOf<int32_t>({1}));
+  std::ofstream(m_dir / "outside.bin", std::ios::binary).write("\1\0\0\0", 4);
+  const std::vector<std::string> names{
+      "../outside",       "sub/../" + kBlobA, "/absolute/" + kBlobA,
+      "00000000000000A1", "00000000000000a",  "00000000000000a1x"};
+  for (const std::string &name : names) {
+    const DiffResult result =
+        diff(inMemory(inlineArray("ANARI_INT32", {"1"})),
+             onDisk(blobArray("ANARI_INT32", "(1)", name)));
+    EXPECT_EQ(result.status, 2) << name;
+    EXPECT_EQ(result.error,
+              "the actual capture names the blob '" + name +
+                  "', which is not 16 lower-case hexadecimal digits")
+        << name;
+  }
+}
+
+TEST(Arrays, SuppliedBlobsAreLookedUpAsNamed)
+{
+  const std::string name = "../any name";
+  const Capture a = withBlob(blobArray("ANARI_INT32", "(1)", name), name,
+                             bytesOf<int32_t>({1}));
+  EXPECT_EQ(diff(inMemory(inlineArray("ANARI_INT32", {"1"})), a).status, 0);
+}
+
+struct DimensionCase
+{
+  const char *label;
+  std::string dimensions;
+  Bytes blob;
+  std::string error; // empty: compares
+};
+
+class BlobDimensions : public testing::TestWithParam<DimensionCase>
+{
+};
+
+TEST_P(BlobDimensions, AreCheckedAgainstTheRealBytes)
+{
+  const DimensionCase &c = GetParam();
+  const DiffResult result = diff(
+      withBlob(blobArray("ANARI_UINT8", c.dimensions, kBlobA), kBlobA, c.blob),
+      withBlob(blobArray("ANARI_UINT8", c.dimensions, kBlobB), kBlobB, c.blob));
+  if (c.error.empty()) {
+    EXPECT_EQ(result.status, 0) << result.error;
+  } else {
+    EXPECT_EQ(result.status, 2);
+    EXPECT_EQ(result.error, c.error);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Arrays, BlobDimensions,
+    testing::Values(
+        DimensionCase{
+            "huge", "(4294967296, 4294967295)", Bytes{1},
+            "the blob '" + kBlobA +
+                "' has 1 bytes, not the 18446744069414584320 its array needs"},
+        DimensionCase{
+            "productOverflows", "(4294967296, 4294967296, 2)", Bytes{1},
+            "the blob '" + kBlobA +
+                "' has 1 bytes, far fewer than the dimensions of its array "
+                "need"},
+        DimensionCase{
+            "itemOverflows", "(99999999999999999999999)", Bytes{1},
+            "the blob '" + kBlobA +
+                "' has 1 bytes, far fewer than the dimensions of its array "
+                "need"},
+        DimensionCase{"negative", "(-1)", Bytes{1},
+                      "the blob '" + kBlobA +
+                          "' has 1 bytes, not the 0 its array needs"},
+        DimensionCase{"notANumber", "(x)", Bytes{}, ""},
+        DimensionCase{"fits", "(1)", Bytes{1}, ""}),
+    [](const auto &info) { return std::string(info.param.label); });
+
+TEST(Arrays, BlobsWithoutElementBytesCompareNothing)
+{
+  // A type without a numeric layout needs zero bytes, whatever the count.
+  const std::string e = blobArray("ANARI_STRING", "(1000000000000)", kBlobA);
+  const std::string a = blobArray("ANARI_STRING", "(1000000000000)", kBlobB);
+  const DiffResult result =
+      diff(withBlob(e, kBlobA, Bytes{}), withBlob(a, kBlobB, Bytes{}));
+  EXPECT_EQ(result.status, 0) << result.report();
+}
+
+} // namespace
