@@ -3,6 +3,7 @@
 #include "core/Object.h"
 #include "definitions/DeclaredExtensions.h"
 #include "definitions/Definitions.h"
+#include "frame/Frame.h"
 
 #include <anari/frontend/type_utility.h>
 #include <helium/array/Array1D.h>
@@ -265,8 +266,7 @@ ANARIRenderer CaptureDevice::newRenderer(const char *subtype)
 ANARIFrame CaptureDevice::newFrame()
 {
   count(CallIndex::NewFrame);
-  // The frame arrives with the capture output; until then there is none.
-  return nullptr;
+  return handleOf<ANARIFrame>(new Frame(&state()));
 }
 
 // Parameters and lifetime /////////////////////////////////////////////////
