@@ -64,10 +64,12 @@ void Frame::writeCaptureFiles()
     // Anything at the path, even a dangling link, is left untouched: blob
     // names are content hashes, so an existing file holds the same bytes.
     const fs::file_status status = fs::symlink_status(path, error);
-    if (failed())
-      return;
-    if (!fs::exists(status))
+    if (status.type() == fs::file_type::not_found) {
+      error.clear(); // not found is reported as an error too
       writeFileBytes(path.string(), bytes.data(), bytes.size());
+    } else if (failed()) {
+      return;
+    }
   }
 }
 

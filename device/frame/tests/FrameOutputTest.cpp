@@ -1,0 +1,261 @@
+// Where and how the frame writes its capture files, and how it reports
+// the ways that can fail.
+
+#include "FrameTestSupport.h"
+
+#include <sys/resource.h>
+
+#include <csignal>
+
+namespace capture_testing {
+namespace {
+
+using FrameOutput = FrameFixture;
+
+struct DirectoryCase
+{
+  const char *label;
+  bool setParameter;
+  bool setEnvironment;
+  const char *expectedIn; // "param", "env" or nothing
+};
+
+class CaptureDirectoryChoice
+    : public FrameFixture,
+      public ::testing::WithParamInterface<DirectoryCase>
+{
+};
+
+TEST_P(CaptureDirectoryChoice, WritesWhereConfigured)
+{
+  const DirectoryCase &c = GetParam();
+  const fs::path paramDir = fs::path(tempDir) / "param" / "nested";
+  const fs::path envDir = fs::path(tempDir) / "env";
+  if (c.setEnvironment)
+    setenv("ANARI_CAPTURE_DIR", envDir.c_str(), 1);
+  if (c.setParameter)
+    setCaptureDir(paramDir.string());
+
+  ANARIFrame frame = newFrame();
+  anariRenderFrame(device, frame);
+
+  const bool inParam = fs::exists(paramDir / "frame0000_render0000.capture");
+  const bool inEnv = fs::exists(envDir / "frame0000_render0000.capture");
+  EXPECT_EQ(inParam, std::string(c.expectedIn) == "param");
+  EXPECT_EQ(inEnv, std::string(c.expectedIn) == "env");
+  if (!inParam && !inEnv) {
+    EXPECT_EQ(listTree(tempDir), std::set<std::string>{});
+  }
+  EXPECT_TRUE(errors().empty());
+  // Written or not, the capture stays available in memory.
+  EXPECT_EQ(stringProperty(frame, "capture").rfind("anari-capture 2\n", 0), 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Frame, CaptureDirectoryChoice,
+    ::testing::Values(DirectoryCase{"parameter", true, false, "param"},
+                      DirectoryCase{"environment", false, true, "env"},
+                      DirectoryCase{"parameterWins", true, true, "param"},
+                      DirectoryCase{"nowhere", false, false, ""}),
+    [](const auto &info) { return std::string(info.param.label); });
+
+TEST_F(FrameOutput, EmptyEnvironmentValueWritesNothing)
+{
+  setenv("ANARI_CAPTURE_DIR", "", 1);
+  ANARIFrame frame = newFrame();
+  anariRenderFrame(device, frame);
+  EXPECT_EQ(listTree(tempDir), std::set<std::string>{});
+  EXPECT_TRUE(errors().empty());
+}
+
+TEST_F(FrameOutput, NamesFilesByFrameAndRenderIndex)
+{
+  setCaptureDir(tempDir);
+  ANARIFrame first = newFrame();
+  ANARIFrame second = newFrame();
+  anariRenderFrame(device, first);
+  for (int i = 0; i < 3; ++i)
+    anariRenderFrame(device, second);
+
+  EXPECT_EQ(listTree(tempDir),
+            (std::set<std::string>{"frame0000_render0000.capture",
+                                   "frame0001_render0000.capture",
+                                   "frame0001_render0001.capture",
+                                   "frame0001_render0002.capture"}));
+}
+
+TEST_F(FrameOutput, FrameIndexBeyondFourDigitsKeepsAllDigits)
+{
+  setCaptureDir(tempDir);
+  for (int i = 0; i < 10000; ++i)
+    anariRelease(device, anariNewFrame(device));
+  ANARIFrame frame = newFrame();
+  anariRenderFrame(device, frame);
+  EXPECT_TRUE(fs::exists(fs::path(tempDir) / "frame10000_render0000.capture"));
+}
+
+TEST_F(FrameOutput, CaptureFileHoldsTheCaptureText)
+{
+  setCaptureDir(tempDir);
+  ANARIFrame frame = newFrameWithBlob();
+  anariRenderFrame(device, frame);
+
+  EXPECT_EQ(readFile(fs::path(tempDir) / "frame0000_render0000.capture"),
+            stringProperty(frame, "capture"));
+  const std::vector<std::string> names = blobNames(frame);
+  ASSERT_EQ(names.size(), 1u);
+  std::string bytes(400, '\0');
+  ASSERT_TRUE(
+      anariGetProperty(device, frame, ("capture.blob." + names[0]).c_str(),
+                       ANARI_STRING, bytes.data(), bytes.size(), ANARI_WAIT));
+  EXPECT_EQ(readFile(fs::path(tempDir) / "blobs" / (names[0] + ".bin")), bytes);
+}
+
+TEST_F(FrameOutput, NoBlobsDirectoryWithoutBlobs)
+{
+  setCaptureDir(tempDir);
+  anariRenderFrame(device, newFrame());
+  EXPECT_EQ(listTree(tempDir),
+            std::set<std::string>{"frame0000_render0000.capture"});
+}
+
+TEST_F(FrameOutput, ExistingBlobFileIsNotWrittenAgain)
+{
+  setCaptureDir(tempDir);
+  ANARIFrame frame = newFrameWithBlob();
+  anariRenderFrame(device, frame);
+  const std::vector<std::string> names = blobNames(frame);
+  ASSERT_EQ(names.size(), 1u);
+  const fs::path blob = fs::path(tempDir) / "blobs" / (names[0] + ".bin");
+  writeFile(blob, "marker");
+
+  anariRenderFrame(device, frame);
+  EXPECT_EQ(readFile(blob), "marker");
+  EXPECT_TRUE(fs::exists(fs::path(tempDir) / "frame0000_render0001.capture"));
+}
+
+int completions = 0;
+void countCompletion(const void *userData, ANARIDevice, ANARIFrame)
+{
+  if (userData == &completions)
+    ++completions;
+}
+
+TEST_F(FrameOutput, CaptureDirectoryThatIsAFileFailsOnceAndRenderCompletes)
+{
+  const fs::path notADirectory = fs::path(tempDir) / "plain-file";
+  writeFile(notADirectory, "x");
+  setCaptureDir(notADirectory.string());
+
+  ANARIFrame frame = newFrameWithBlob();
+  ANARIFrameCompletionCallback callback = countCompletion;
+  anariSetParameter(device, frame, "frameCompletionCallback",
+                    ANARI_FRAME_COMPLETION_CALLBACK, &callback);
+  anariSetParameter(device, frame, "frameCompletionCallbackUserData",
+                    ANARI_VOID_POINTER, &completions);
+  anariCommitParameters(device, frame);
+  completions = 0;
+  anariRenderFrame(device, frame);
+
+  const std::vector<StatusMessage> reported = errors();
+  ASSERT_EQ(reported.size(), 1u);
+  const std::string prefix =
+      "cannot write captures to '" + notADirectory.string() + "': ";
+  EXPECT_EQ(reported[0].text.rfind(prefix, 0), 0u) << reported[0].text;
+  EXPECT_GT(reported[0].text.size(), prefix.size()); // with a reason
+  EXPECT_EQ(reported[0].sourceType, ANARI_FRAME);
+  EXPECT_EQ(listTree(tempDir), std::set<std::string>{"plain-file"});
+  EXPECT_EQ(completions, 1);
+  EXPECT_FALSE(stringProperty(frame, "capture").empty());
+
+  // The failed render still counted: the next one is render 1.
+  setCaptureDir(tempDir);
+  anariRenderFrame(device, frame);
+  EXPECT_TRUE(fs::exists(fs::path(tempDir) / "frame0000_render0001.capture"));
+  EXPECT_EQ(completions, 2);
+}
+
+TEST_F(FrameOutput, UnwritableCaptureFileIsReportedAndBlobsStillWritten)
+{
+  setCaptureDir(tempDir);
+  const fs::path target = fs::path(tempDir) / "frame0000_render0000.capture";
+  fs::create_directory(target); // a directory cannot be replaced by a file
+
+  ANARIFrame frame = newFrameWithBlob();
+  anariRenderFrame(device, frame);
+
+  const std::vector<StatusMessage> reported = errors();
+  ASSERT_EQ(reported.size(), 1u);
+  EXPECT_EQ(reported[0].text, "cannot write '" + target.string() + "'");
+  EXPECT_EQ(reported[0].severity, ANARI_SEVERITY_ERROR);
+  const std::vector<std::string> names = blobNames(frame);
+  ASSERT_EQ(names.size(), 1u);
+  // Only the blob landed; no temporary file is left behind.
+  EXPECT_EQ(listTree(tempDir),
+            (std::set<std::string>{"blobs", "blobs/" + names[0] + ".bin",
+                                   "frame0000_render0000.capture"}));
+}
+
+TEST_F(FrameOutput, BlobsDirectoryThatIsAFileKeepsTheCaptureFile)
+{
+  setCaptureDir(tempDir);
+  writeFile(fs::path(tempDir) / "blobs", "x");
+  anariRenderFrame(device, newFrameWithBlob());
+
+  const std::vector<StatusMessage> reported = errors();
+  ASSERT_EQ(reported.size(), 1u);
+  EXPECT_EQ(
+      reported[0].text.rfind("cannot write captures to '" + tempDir + "': ", 0),
+      0u)
+      << reported[0].text;
+  EXPECT_EQ(listTree(tempDir),
+            (std::set<std::string>{"blobs", "frame0000_render0000.capture"}));
+}
+
+// Caps the size of files this process may write, as a full disk would.
+class FileSizeLimit
+{
+public:
+  explicit FileSizeLimit(rlim_t bytes)
+  {
+    previousHandler = std::signal(SIGXFSZ, SIG_IGN);
+    getrlimit(RLIMIT_FSIZE, &previous);
+    rlimit limited = previous;
+    limited.rlim_cur = bytes;
+    setrlimit(RLIMIT_FSIZE, &limited);
+  }
+  ~FileSizeLimit()
+  {
+    setrlimit(RLIMIT_FSIZE, &previous);
+    std::signal(SIGXFSZ, previousHandler);
+  }
+
+private:
+  rlimit previous{};
+  void (*previousHandler)(int){};
+};
+
+TEST_F(FrameOutput, FailedBlobWriteLeavesNoFileUnderItsName)
+{
+  setCaptureDir(tempDir);
+  ANARIFrame frame = newFrameWithBlob(100000); // a 400000-byte blob
+  {
+    FileSizeLimit limit(200000);
+    anariRenderFrame(device, frame);
+  }
+  const std::vector<std::string> names = blobNames(frame);
+  ASSERT_EQ(names.size(), 1u);
+  const fs::path blob = fs::path(tempDir) / "blobs" / (names[0] + ".bin");
+  const std::vector<StatusMessage> reported = errors();
+  ASSERT_EQ(reported.size(), 1u);
+  EXPECT_EQ(reported[0].text, "cannot write '" + blob.string() + "'");
+  EXPECT_EQ(listTree(tempDir),
+            (std::set<std::string>{"blobs", "frame0000_render0000.capture"}));
+
+  // Nothing half-written blocks the blob: the next render writes it whole.
+  anariRenderFrame(device, frame);
+  EXPECT_EQ(fs::file_size(blob), 400000u);
+}
+
+} // namespace
+} // namespace capture_testing
