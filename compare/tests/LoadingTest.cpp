@@ -1,0 +1,132 @@
+#include "CaptureFixtures.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <unistd.h>
+
+namespace {
+
+using namespace velcomp_test;
+namespace fs = std::filesystem;
+
+const std::string kCapture =
+    "anari-capture 2\r\nframe@0 {\r\n  data ANARI_ARRAY1D "
+    "array1d@0\r\n}\r\narray1d@0 {\r\n  elementType "
+    "ANARI_INT32\r\n  dimensions (2)\r\n  count 2\r\n"
+    "  blob 00000000000000a1\r\n}\r\n";
+
+// A scratch directory with capture files, removed afterwards.
+class CaptureFiles : public testing::Test
+{
+protected:
+  void SetUp() override
+  {
+    m_dir = fs::temp_directory_path() /
+            ("velcomp-load-" + std::to_string(getpid()) + "-" +
+             testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::create_directories(m_dir / "captures" / "blobs");
+  }
+  void TearDown() override { fs::remove_all(m_dir); }
+
+  std::string write(const std::string &relative, const std::string &content)
+  {
+    const fs::path path = m_dir / relative;
+    std::ofstream(path, std::ios::binary) << content;
+    return path.string();
+  }
+
+  fs::path m_dir;
+};
+
+TEST_F(CaptureFiles, ReadsBytesAndPlacesBlobsBeside)
+{
+  const std::string path = write("captures/a.capture", kCapture);
+  Capture capture;
+  capture.blobs["x"] = {1};
+  std::string error = "untouched";
+  ASSERT_TRUE(anari::velcomp::readCaptureFile(path, capture, error));
+  EXPECT_EQ(error, "untouched");
+  EXPECT_EQ(capture.text, kCapture); // carriage returns kept
+  EXPECT_TRUE(capture.blobs.empty());
+  EXPECT_EQ(capture.blobDir, (m_dir / "captures" / "blobs").string());
+}
+
+TEST_F(CaptureFiles, BareFileNameLooksInBlobsOfTheCurrentDirectory)
+{
+  write("captures/a.capture", kCapture);
+  const int32_t values[2] = {4, 5};
+  std::ofstream(m_dir / "captures/blobs/00000000000000a1.bin", std::ios::binary)
+      .write(reinterpret_cast<const char *>(values), sizeof(values));
+  const fs::path previous = fs::current_path();
+  fs::current_path(m_dir / "captures");
+  Capture capture;
+  std::string error;
+  const bool read =
+      anari::velcomp::readCaptureFile("a.capture", capture, error);
+  std::string other = kCapture;
+  other.replace(other.find("00000000000000a1"), 16, "00000000000000b2");
+  write("captures/b.capture", other);
+  std::ofstream(m_dir / "captures/blobs/00000000000000b2.bin", std::ios::binary)
+      .write(reinterpret_cast<const char *>(values), sizeof(values) / 2);
+  const DiffResult result =
+      anari::velcomp::diffCaptureFiles("a.capture", "b.capture", {});
+  fs::current_path(previous);
+
+  EXPECT_TRUE(read);
+  EXPECT_EQ(capture.blobDir, "blobs");
+  // Both blobs were found relative to the current directory.
+  EXPECT_EQ(
+      result.error,
+      "the blob '00000000000000b2' has 4 bytes, not the 8 its array needs");
+}
+
+TEST_F(CaptureFiles, UnreadablePathLeavesTheCaptureAlone)
+{
+  Capture capture = inMemory("frame@0 {\n}\n");
+  capture.blobDir = "kept";
+  const Capture before = capture;
+  const std::vector<std::string> paths{(m_dir / "missing.capture").string(),
+                                       std::string(), m_dir.string()};
+  for (const std::string &path : paths) {
+    std::string error;
+    EXPECT_FALSE(anari::velcomp::readCaptureFile(path, capture, error));
+    EXPECT_EQ(error, "cannot read '" + path + "'");
+    EXPECT_EQ(capture.text, before.text);
+    EXPECT_EQ(capture.blobDir, "kept");
+  }
+}
+
+TEST_F(CaptureFiles, DiffReportsTheFirstUnreadableFile)
+{
+  const std::string good = write("captures/a.capture", kCapture);
+  const std::string missingA = (m_dir / "nope-a").string();
+  const std::string missingB = (m_dir / "nope-b").string();
+  DiffResult result = anari::velcomp::diffCaptureFiles(missingA, missingB, {});
+  EXPECT_EQ(result.status, 2);
+  EXPECT_EQ(result.error, "cannot read '" + missingA + "'");
+  result = anari::velcomp::diffCaptureFiles(good, missingB, {});
+  EXPECT_EQ(result.error, "cannot read '" + missingB + "'");
+  EXPECT_EQ(result.total, 0u);
+}
+
+TEST_F(CaptureFiles, EmptyFileFailsWhenParsed)
+{
+  const std::string empty = write("captures/empty.capture", "");
+  const std::string good = write("captures/a.capture", kCapture);
+  const DiffResult result = anari::velcomp::diffCaptureFiles(good, empty, {});
+  EXPECT_EQ(result.status, 2);
+  EXPECT_EQ(result.error,
+            "the actual capture: not a capture: the first line is not "
+            "'anari-capture <version>'");
+}
+
+TEST_F(CaptureFiles, SameFileComparesEqualWithoutReadingItsBlobs)
+{
+  const std::string good = write("captures/a.capture", kCapture);
+  EXPECT_EQ(anari::velcomp::diffCaptureFiles(good, good, {}).status, 0);
+}
+
+} // namespace
