@@ -110,6 +110,12 @@ struct EncodingCase
   uint8_t unorm;
 };
 
+// Stable test names: ctest lists each case by what PrintTo writes.
+void PrintTo(const EncodingCase &c, std::ostream *os)
+{
+  *os << "linear_" << c.linear;
+}
+
 class ColorEncoding : public FrameChannels,
                       public ::testing::WithParamInterface<EncodingCase>
 {
@@ -190,6 +196,11 @@ struct ZeroCase
   size_t pixelSize;
 };
 
+void PrintTo(const ZeroCase &c, std::ostream *os)
+{
+  *os << c.channel << "_" << c.type;
+}
+
 class ZeroChannel : public FrameChannels,
                     public ::testing::WithParamInterface<ZeroCase>
 {
@@ -227,6 +238,11 @@ struct NullCase
   const char *committedChannel;
 };
 
+void PrintTo(const NullCase &c, std::ostream *os)
+{
+  *os << c.label;
+}
+
 class NullMap : public FrameChannels,
                 public ::testing::WithParamInterface<NullCase>
 {
@@ -253,8 +269,7 @@ INSTANTIATE_TEST_SUITE_P(
                       NullCase{"noSize", false, 0, 0, "channel.color"},
                       NullCase{"zeroWidth", true, 0, 4, "channel.color"},
                       NullCase{"zeroHeight", true, 4, 0, "channel.color"},
-                      NullCase{"prefixOnly", true, 4, 4, "color"}),
-    [](const auto &info) { return std::string(info.param.label); });
+                      NullCase{"prefixOnly", true, 4, 4, "color"}));
 
 TEST_F(FrameChannels, CommitChangesTheNextMapWithoutRender)
 {

@@ -20,6 +20,12 @@ struct DirectoryCase
   const char *expectedIn; // "param", "env" or nothing
 };
 
+// Stable test names: ctest lists each case by what PrintTo writes.
+void PrintTo(const DirectoryCase &c, std::ostream *os)
+{
+  *os << c.label;
+}
+
 class CaptureDirectoryChoice
     : public FrameFixture,
       public ::testing::WithParamInterface<DirectoryCase>
@@ -56,8 +62,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(DirectoryCase{"parameter", true, false, "param"},
                       DirectoryCase{"environment", false, true, "env"},
                       DirectoryCase{"parameterWins", true, true, "param"},
-                      DirectoryCase{"nowhere", false, false, ""}),
-    [](const auto &info) { return std::string(info.param.label); });
+                      DirectoryCase{"nowhere", false, false, ""}));
 
 TEST_F(FrameOutput, EmptyEnvironmentValueWritesNothing)
 {

@@ -107,6 +107,12 @@ struct UnansweredCase
   ANARIDataType type;
 };
 
+// Stable test names: ctest lists each case by what PrintTo writes.
+void PrintTo(const UnansweredCase &c, std::ostream *os)
+{
+  *os << c.name << "_" << c.type;
+}
+
 class UnansweredProperty : public FrameFixture,
                            public ::testing::WithParamInterface<UnansweredCase>
 {
