@@ -1,0 +1,286 @@
+#include "CaptureFixtures.h"
+#include "PathPattern.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace velcomp_test;
+using anari::velcomp::patternMatches;
+using anari::velcomp::segments;
+using Lines = std::vector<std::string>;
+
+TEST(PathPattern, SegmentsSplitNamesAndIndexes)
+{
+  const auto parts = segments("world.instance[12].group.surface[*]");
+  ASSERT_EQ(parts.size(), 4u);
+  EXPECT_EQ(parts[0].name, "world");
+  EXPECT_FALSE(parts[0].hasIndex);
+  EXPECT_EQ(parts[1].name, "instance");
+  EXPECT_TRUE(parts[1].hasIndex);
+  EXPECT_EQ(parts[1].index, 12);
+  EXPECT_EQ(parts[3].name, "surface");
+  EXPECT_FALSE(parts[3].hasIndex);
+  EXPECT_EQ(segments("").size(), 1u);
+  EXPECT_EQ(segments("a.").size(), 2u);
+}
+
+struct PatternCase
+{
+  const char *pattern;
+  const char *path;
+  bool match;
+};
+
+class Patterns : public testing::TestWithParam<PatternCase>
+{
+};
+
+TEST_P(Patterns, MatchByNamesAndIndexes)
+{
+  EXPECT_EQ(
+      patternMatches(segments(GetParam().pattern), segments(GetParam().path)),
+      GetParam().match)
+      << GetParam().pattern << " against " << GetParam().path;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    PathPattern, Patterns,
+    testing::Values(PatternCase{"world.surface", "world.surface", true},
+                    PatternCase{"world.surface[1]", "world.surface", false},
+                    PatternCase{"world.surface[*]", "world.surface", true},
+                    PatternCase{"world.instance.group.surface",
+                                "world.instance[3].group.surface", true},
+                    PatternCase{"world.instance[*].group.surface",
+                                "world.instance[3].group.surface", true},
+                    PatternCase{"world.instance[2].group.surface",
+                                "world.instance[2].group.surface", true},
+                    PatternCase{"world.instance[2].group.surface",
+                                "world.instance[3].group.surface", false},
+                    PatternCase{"world.instance[2].group.surface",
+                                "world.instance.group.surface", false},
+                    PatternCase{"world", "world.surface", false},
+                    PatternCase{"surface", "world.surface", false}));
+
+// Surfaces with one geometry each; an item "null" is a null element.
+std::string surfaces(const Lines &radii, const std::string &prefix = "s")
+{
+  std::string text;
+  Lines ids;
+  for (size_t i = 0; i < radii.size(); ++i) {
+    if (radii[i] == "null") {
+      ids.push_back("null");
+      continue;
+    }
+    const std::string n = prefix + std::to_string(i);
+    ids.push_back("surface@" + n);
+    text += "surface@" + n + " {\n  geometry ANARI_GEOMETRY geometry@" + n +
+            "\n}\ngeometry@" + n + " \"sphere\" {\n  radius ANARI_FLOAT32 " +
+            radii[i] + "\n}\n";
+  }
+  return worldWithSurfaces(ids) + text;
+}
+
+DiffOptions allUnordered(double absTol = 0)
+{
+  DiffOptions options;
+  options.allArraysUnordered = true;
+  options.absTol = absTol;
+  return options;
+}
+
+TEST(Unordered, ReversedSurfacesMatchOnlyWhenUnordered)
+{
+  const std::string e = surfaces({"1", "2", "3"});
+  const std::string a = surfaces({"3", "2", "1"});
+  EXPECT_EQ(diffTexts(e, a, allUnordered()).status, 0);
+  EXPECT_EQ(messages(diffTexts(e, a)),
+            (Lines{"world.surface[0].geometry.radius: expected 1, got 3",
+                   "world.surface[2].geometry.radius: expected 3, got 1"}));
+}
+
+TEST(Unordered, PatternsSelectTheArray)
+{
+  const std::string e = surfaces({"1", "2", "3"});
+  const std::string a = surfaces({"3", "2", "1"});
+  for (const auto &[patterns, status] :
+       std::vector<std::pair<Lines, int>>{{{"world.surface"}, 0},
+                                          {{"world.surface[1]"}, 1},
+                                          {{"world.surface[*]"}, 0},
+                                          {{"other", "world.surface"}, 0},
+                                          {{"world"}, 1}}) {
+    DiffOptions options;
+    options.unorderedArrays = patterns;
+    EXPECT_EQ(diffTexts(e, a, options).status, status) << patterns.back();
+  }
+}
+
+// Three instances, each with a group of two surfaces; actual groups hold
+// their surfaces in reverse order.
+std::string instances(bool reversed)
+{
+  std::string text = "frame@0 {\n  world ANARI_WORLD world@0\n}\n"
+                     "world@0 {\n  instance ANARI_ARRAY1D array1d@9\n}\n"
+                     "array1d@9 {\n  elementType ANARI_INSTANCE\n"
+                     "  dimensions (3)\n  data [\n    instance@0\n"
+                     "    instance@1\n    instance@2\n  ]\n}\n";
+  for (int i = 0; i < 3; ++i) {
+    const std::string n = std::to_string(i);
+    const std::string first = "surface@" + n + "a";
+    const std::string second = "surface@" + n + "b";
+    text +=
+        "instance@" + n + " \"transform\" {\n  group ANARI_GROUP group@" + n +
+        "\n}\ngroup@" + n + " {\n  surface ANARI_ARRAY1D array1d@" + n +
+        "\n}\narray1d@" + n +
+        " {\n  elementType ANARI_SURFACE\n  dimensions (2)\n  data [\n    " +
+        (reversed ? second : first) + "\n    " + (reversed ? first : second) +
+        "\n  ]\n}\n" + first + " {\n  id ANARI_UINT32 " + n + "1\n}\n" +
+        second + " {\n  id ANARI_UINT32 " + n + "2\n}\n";
+  }
+  return text;
+}
+
+TEST(Unordered, PatternWithoutIndexCoversEveryInstance)
+{
+  DiffOptions every;
+  every.unorderedArrays = {"world.instance.group.surface"};
+  EXPECT_EQ(diffTexts(instances(false), instances(true), every).status, 0);
+
+  DiffOptions third;
+  third.unorderedArrays = {"world.instance[2].group.surface"};
+  const DiffResult result = diffTexts(instances(false), instances(true), third);
+  EXPECT_EQ(
+      messages(result),
+      (Lines{"world.instance[0].group.surface[0].id: expected 01, got 02",
+             "world.instance[0].group.surface[1].id: expected 02, got 01",
+             "world.instance[1].group.surface[0].id: expected 11, got 12",
+             "world.instance[1].group.surface[1].id: expected 12, got 11"}));
+}
+
+TEST(Unordered, SecondPassMatchesWithinTolerance)
+{
+  const std::string e = surfaces({"1", "2"});
+  const std::string a = surfaces({"2.0000001", "1"});
+  EXPECT_EQ(diffTexts(e, a, allUnordered(1e-6)).status, 0);
+  EXPECT_EQ(messages(diffTexts(e, a, allUnordered())),
+            (Lines{"world.surface[1]: no matching element, expected a surface",
+                   "world.surface[0]: unexpected element, a surface"}));
+}
+
+TEST(Unordered, MissingElementsAreNamedAfterTheDimensions)
+{
+  EXPECT_EQ(
+      messages(diffTexts(surfaces({"1", "2", "3"}), surfaces({"3", "1"}),
+                         allUnordered())),
+      (Lines{"world.surface.@dimensions: expected (3), got (2)",
+             "world.surface[1]: no matching element, expected a surface"}));
+  // Of two equal expected elements only the first finds the one actual.
+  EXPECT_EQ(
+      messages(
+          diffTexts(surfaces({"1", "1"}), surfaces({"1"}), allUnordered())),
+      (Lines{"world.surface.@dimensions: expected (2), got (1)",
+             "world.surface[1]: no matching element, expected a surface"}));
+}
+
+TEST(Unordered, NullElementsPairWithNullElements)
+{
+  EXPECT_EQ(diffTexts(surfaces({"null", "1"}), surfaces({"1", "null"}),
+                      allUnordered())
+                .status,
+            0);
+  EXPECT_EQ(messages(diffTexts(surfaces({"null", "1"}), surfaces({"1"}),
+                               allUnordered())),
+            (Lines{"world.surface.@dimensions: expected (2), got (1)",
+                   "world.surface[0]: no matching element, expected null"}));
+  EXPECT_EQ(messages(diffTexts(surfaces({"1"}), surfaces({"1", "null"}),
+                               allUnordered())),
+            (Lines{"world.surface.@dimensions: expected (1), got (2)",
+                   "world.surface[1]: unexpected element, null"}));
+}
+
+TEST(Unordered, CyclesHashWithoutEndlessRecursion)
+{
+  // Every geometry refers back to its surface.
+  auto cyclic = [](const Lines &radii) {
+    std::string text = surfaces(radii);
+    for (size_t i = 0; i < radii.size(); ++i) {
+      const std::string n = "s" + std::to_string(i);
+      const std::string header = "geometry@" + n + " \"sphere\" {\n";
+      text.replace(text.find(header), header.size(),
+                   header + "  owner ANARI_SURFACE surface@" + n + "\n");
+    }
+    return text;
+  };
+  EXPECT_EQ(diffTexts(cyclic({"1", "2", "3"}), cyclic({"3", "1", "2"}),
+                      allUnordered())
+                .status,
+            0);
+}
+
+TEST(Unordered, FailedTrialLeavesNoPairingBehind)
+{
+  // Neither element has an exact partner, and the first trial of each
+  // expected element fails after pairing the geometries.
+  const std::string e = surfaces({"1", "2"});
+  const std::string a = surfaces({"2.0000001", "1.0000001"});
+  const DiffResult result = diffTexts(e, a, allUnordered(1e-6));
+  EXPECT_EQ(result.status, 0) << result.report();
+}
+
+// Two instances whose groups' surfaces only match within tolerance and in
+// reverse order, so that matching them needs failed inner trials.
+std::string nested(bool actual)
+{
+  const Lines radii =
+      actual ? Lines{"2.0000001", "1.0000001", "4.0000001", "3.0000001"}
+             : Lines{"1", "2", "3", "4"};
+  std::string text = "frame@0 {\n  world ANARI_WORLD world@0\n}\n"
+                     "world@0 {\n  instance ANARI_ARRAY1D array1d@9\n}\n"
+                     "array1d@9 {\n  elementType ANARI_INSTANCE\n"
+                     "  dimensions (2)\n  data [\n";
+  text += actual ? "    instance@1\n    instance@0\n  ]\n}\n"
+                 : "    instance@0\n    instance@1\n  ]\n}\n";
+  for (int i = 0; i < 2; ++i) {
+    const std::string n = std::to_string(i);
+    text += "instance@" + n + " {\n  group ANARI_GROUP group@" + n +
+            "\n}\ngroup@" + n + " {\n  surface ANARI_ARRAY1D array1d@" + n +
+            "\n}\narray1d@" + n +
+            " {\n  elementType ANARI_SURFACE\n  dimensions (2)\n  data [\n";
+    for (int k = 0; k < 2; ++k) {
+      const std::string id = n + std::to_string(k);
+      text += "    surface@" + id + "\n";
+    }
+    text += "  ]\n}\n";
+    for (int k = 0; k < 2; ++k) {
+      const std::string id = n + std::to_string(k);
+      text += "surface@" + id + " {\n  radius ANARI_FLOAT32 " +
+              radii[2 * i + k] + "\n}\n";
+    }
+  }
+  return text;
+}
+
+TEST(Unordered, NestedTrialsCountOnlyRealDifferences)
+{
+  const DiffResult result =
+      diffTexts(nested(false), nested(true), allUnordered(1e-6));
+  EXPECT_EQ(result.status, 0) << result.report();
+  const DiffResult strict =
+      diffTexts(nested(false), nested(true), allUnordered());
+  EXPECT_EQ(strict.status, 1);
+}
+
+TEST(Unordered, NonObjectArraysStayOrdered)
+{
+  const std::string e = "frame@0 {\n  data ANARI_ARRAY1D array1d@0\n}\n"
+                        "array1d@0 {\n  elementType ANARI_INT32\n"
+                        "  dimensions (2)\n  data [\n    1\n    2\n  ]\n}\n";
+  std::string a = e;
+  a.replace(a.find("1\n    2"), 7, "2\n    1");
+  EXPECT_EQ(diffTexts(e, a, allUnordered()).total, 2u);
+}
+
+} // namespace
