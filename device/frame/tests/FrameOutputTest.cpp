@@ -139,11 +139,19 @@ TEST_F(FrameOutput, ExistingBlobFileIsNotWrittenAgain)
   EXPECT_TRUE(fs::exists(fs::path(tempDir) / "frame0000_render0001.capture"));
 }
 
-int completions = 0;
-void countCompletion(const void *userData, ANARIDevice, ANARIFrame)
+struct Completions
 {
-  if (userData == &completions)
-    ++completions;
+  int count{0};
+  ANARIDevice device{nullptr};
+  ANARIFrame frame{nullptr};
+};
+
+void countCompletion(const void *userData, ANARIDevice device, ANARIFrame frame)
+{
+  auto *seen = static_cast<Completions *>(const_cast<void *>(userData));
+  ++seen->count;
+  seen->device = device;
+  seen->frame = frame;
 }
 
 TEST_F(FrameOutput, CaptureDirectoryThatIsAFileFailsOnceAndRenderCompletes)
@@ -153,13 +161,13 @@ TEST_F(FrameOutput, CaptureDirectoryThatIsAFileFailsOnceAndRenderCompletes)
   setCaptureDir(notADirectory.string());
 
   ANARIFrame frame = newFrameWithBlob();
+  Completions completions;
   ANARIFrameCompletionCallback callback = countCompletion;
   anariSetParameter(device, frame, "frameCompletionCallback",
                     ANARI_FRAME_COMPLETION_CALLBACK, &callback);
   anariSetParameter(device, frame, "frameCompletionCallbackUserData",
                     ANARI_VOID_POINTER, &completions);
   anariCommitParameters(device, frame);
-  completions = 0;
   anariRenderFrame(device, frame);
 
   const std::vector<StatusMessage> reported = errors();
@@ -170,14 +178,16 @@ TEST_F(FrameOutput, CaptureDirectoryThatIsAFileFailsOnceAndRenderCompletes)
   EXPECT_GT(reported[0].text.size(), prefix.size()); // with a reason
   EXPECT_EQ(reported[0].sourceType, ANARI_FRAME);
   EXPECT_EQ(listTree(tempDir), std::set<std::string>{"plain-file"});
-  EXPECT_EQ(completions, 1);
+  EXPECT_EQ(completions.count, 1);
+  EXPECT_EQ(completions.device, device);
+  EXPECT_EQ(completions.frame, frame);
   EXPECT_FALSE(stringProperty(frame, "capture").empty());
 
   // The failed render still counted: the next one is render 1.
   setCaptureDir(tempDir);
   anariRenderFrame(device, frame);
   EXPECT_TRUE(fs::exists(fs::path(tempDir) / "frame0000_render0001.capture"));
-  EXPECT_EQ(completions, 2);
+  EXPECT_EQ(completions.count, 2);
 }
 
 TEST_F(FrameOutput, UnwritableCaptureFileIsReportedAndBlobsStillWritten)
