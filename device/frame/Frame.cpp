@@ -24,16 +24,19 @@ const helium::AnariAny *committedValue(const CommittedParams &committed,
   return nullptr;
 }
 
+template <typename T> T storedValue(const helium::AnariAny &value)
+{
+  T out;
+  std::memcpy(&out, value.data(), sizeof(T));
+  return out;
+}
+
 template <typename T>
 T committedOr(const CommittedParams &committed, std::string_view name,
               ANARIDataType type, T fallback)
 {
   const helium::AnariAny *value = committedValue(committed, name, type);
-  if (!value)
-    return fallback;
-  T out;
-  std::memcpy(&out, value->data(), sizeof(T));
-  return out;
+  return value ? storedValue<T>(*value) : fallback;
 }
 
 } // namespace
@@ -66,8 +69,7 @@ void Frame::commitParameters()
   channelTypes.clear();
   for (const auto &[name, value] : params) {
     if (name.compare(0, 8, "channel.") == 0 && value.type() == ANARI_DATA_TYPE)
-      channelTypes[name] = committedOr<ANARIDataType>(
-          *this, name, ANARI_DATA_TYPE, ANARI_UNKNOWN);
+      channelTypes[name] = storedValue<ANARIDataType>(value);
   }
   readPatternSettings();
 }
