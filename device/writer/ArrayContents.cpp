@@ -12,38 +12,55 @@ namespace capture_device {
 
 namespace {
 
-// Start of an object array's active range. helium keeps the range start to
-// itself; it is the committed "begin" and "end" parameters clamped the way
-// helium clamps them. A range that does not match the array's size means the
-// parameters changed after the array's last commit; the start is then taken
-// as 0, which keeps the read inside the array.
+// One reading of the parameters that set an array's active range.
+struct Range
+{
+  uint64_t begin;
+  uint64_t end;
+};
+
+bool hasLength(Range r, size_t size)
+{
+  if (r.begin > r.end)
+    std::swap(r.begin, r.end);
+  return r.end - r.begin == size;
+}
+
+// Start of an object array's active range, which helium keeps to itself. It
+// comes from the array's "begin" and "end" parameters (SDK 0.17) or its
+// "region" parameter (the stand-in SDK); the reading whose length matches
+// the array's size is taken. Whatever the parameters say, the start is
+// clamped so that the range stays inside the array.
 size_t activeRangeStart(const helium::ObjectArray &array)
 {
   const size_t size = array.size();
   const size_t capacity = array.totalCapacity();
   if (size >= capacity)
     return 0;
-  uint64_t begin = 0;
-  uint64_t end = capacity;
-  array.getParam("begin", ANARI_UINT64, &begin);
-  array.getParam("end", ANARI_UINT64, &end);
-  begin = std::min<uint64_t>(begin, capacity - 1);
-  end = std::clamp<uint64_t>(end, 1, capacity);
-  if (begin > end)
-    std::swap(begin, end);
-  return end - begin == size ? begin : 0;
+  Range range{0, capacity};
+  array.getParam("begin", ANARI_UINT64, &range.begin);
+  array.getParam("end", ANARI_UINT64, &range.end);
+  range.begin = std::min<uint64_t>(range.begin, capacity - 1);
+  range.end = std::clamp<uint64_t>(range.end, 1, capacity);
+  uint64_t region[2] = {0, capacity};
+  if (!hasLength(range, size) &&
+      array.getParam("region", ANARI_UINT64_REGION1, region)) {
+    range = {std::min<uint64_t>(region[0], capacity),
+             std::min<uint64_t>(region[1], capacity)};
+  }
+  return std::min<uint64_t>(std::min(range.begin, range.end), capacity - size);
 }
 
 // Every element of the active range, empty ones as null. The application's
-// handles lie in data() over the array's whole capacity; helium copies the
-// active range into a list of its own at every unmap, and that list is what
-// handlesBegin()/handlesEnd() walk. The list cannot be relied on for the
-// range: SDK 0.17's handlesBegin() adds the range start a second time, so a
-// range that does not start at 0 walks past the copy. So the handles are
-// read from data() at the range start. Only when helium has given the
-// application's memory back (a shared or captured array the application
-// released) is the list the one copy left; it is used then, for a range
-// that starts at 0.
+// handles lie in data() over the array's whole capacity; helium also copies
+// them into a list of its own, which handlesBegin()/handlesEnd() walk. That
+// list cannot be relied on for the range: SDK 0.17 copies only the range at
+// an unmap and then has handlesBegin() add the range start a second time,
+// walking past the copy. So the handles are read from data() at the range
+// start. Only when SDK 0.17 has given the application's memory back (a
+// shared or captured object array the application released) is the list
+// the one copy left; it is used then for a range that starts at 0, and a
+// range that does not is written as nulls rather than read out of bounds.
 std::vector<helium::BaseObject *>
 objectArrayHandles(const helium::ObjectArray &array)
 {
@@ -62,11 +79,12 @@ objectArrayHandles(const helium::ObjectArray &array)
   return handles;
 }
 
-// First element of a 1D array's active range. When helium privatizes a
-// shared 1D array it copies size() elements from the start of the
-// application's memory, while begin() still adds the range start; for a range
-// that does not start at 0 that points past the copy, so the copy itself is
-// read instead.
+// First element of a 1D array's active range. When SDK 0.17 privatizes a
+// shared 1D array it copies only size() elements from the start of the
+// application's memory, while begin() still adds the range start; for a
+// range that does not start at 0 that points past the copy. So a privatized
+// array is read from the start of its copy, on every SDK alike, so that a
+// capture does not depend on which SDK the device was built on.
 const uint8_t *activeRangeBytes(const helium::Array1D &array)
 {
   const auto *all = static_cast<const uint8_t *>(array.data());
