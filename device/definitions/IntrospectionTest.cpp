@@ -1,7 +1,6 @@
 // The answers of the three introspection queries.
 
-#include "DeclaredExtensions.h"
-#include "Definitions.h"
+#include "CaptureFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -13,25 +12,32 @@
 
 namespace {
 
-using namespace capture_device;
-
-const char **subtypesOf(ANARIDataType type)
+// Every query goes through the front end to a loaded "capture" device.
+class Introspection : public capture_testing::CaptureFixture
 {
-  return objectSubtypes(type);
-}
+protected:
+  const char **subtypesOf(ANARIDataType type)
+  {
+    return anariGetObjectSubtypes(device, type);
+  }
 
-const void *objectInfoOf(ANARIDataType type, const char *subtype,
-                         const char *info, ANARIDataType infoType)
-{
-  return objectInfo(type, subtype, info, infoType);
-}
+  const void *objectInfoOf(ANARIDataType type, const char *subtype,
+                           const char *info, ANARIDataType infoType)
+  {
+    return anariGetObjectInfo(device, type, subtype, info, infoType);
+  }
 
-const void *parameterInfoOf(ANARIDataType type, const char *subtype,
-                            const char *name, ANARIDataType paramType,
-                            const char *info, ANARIDataType infoType)
-{
-  return parameterInfo(type, subtype, name, paramType, info, infoType);
-}
+  const void *parameterInfoOf(ANARIDataType type, const char *subtype,
+                              const char *name, ANARIDataType paramType,
+                              const char *info, ANARIDataType infoType)
+  {
+    return anariGetParameterInfo(device, type, subtype, name, paramType, info,
+                                 infoType);
+  }
+
+  // The library's extension answer, the declared list in declared order.
+  std::vector<std::string> declaredExtensions();
+};
 
 std::vector<std::string> strings(const void *answer)
 {
@@ -39,6 +45,11 @@ std::vector<std::string> strings(const void *answer)
   for (auto *s = static_cast<const char *const *>(answer); s && *s; ++s)
     out.emplace_back(*s);
   return out;
+}
+
+std::vector<std::string> Introspection::declaredExtensions()
+{
+  return strings(anariGetDeviceExtensions(library, "default"));
 }
 
 std::vector<ANARIDataType> types(const void *answer)
@@ -69,7 +80,7 @@ struct SubtypeCase
   std::vector<std::string> subtypes;
 };
 
-TEST(ObjectSubtypes, ListsEachTypeInOrder)
+TEST_F(Introspection, SubtypeListsInOrder)
 {
   const SubtypeCase cases[] = {
       {ANARI_CAMERA,
@@ -151,7 +162,7 @@ struct ObjectInfoCase
   Answer expected;
 };
 
-TEST(ObjectInfo, AnswersByInfoNameAndType)
+TEST_F(Introspection, ObjectInfoByNameAndType)
 {
   const ObjectInfoCase cases[] = {
       {ANARI_GEOMETRY, "sphere", "sourceExtension", ANARI_STRING,
@@ -206,22 +217,21 @@ TEST(ObjectInfo, AnswersByInfoNameAndType)
   }
 }
 
-TEST(ObjectInfo, DeviceAndRendererListTheDeclaredExtensions)
+TEST_F(Introspection, DeviceAndRendererListTheDeclaredExtensions)
 {
-  std::vector<std::string> declared(
-      declaredExtensions, declaredExtensions + declaredExtensionCount);
+  const std::vector<std::string> declared = declaredExtensions();
   ASSERT_EQ(declared.size(), 55u);
-  for (auto [type, subtype] :
-       {std::pair<ANARIDataType, const char *>{ANARI_DEVICE, nullptr},
-        {ANARI_RENDERER, "default"}}) {
-    EXPECT_EQ(
-        strings(objectInfoOf(type, subtype, "extension", ANARI_STRING_LIST)),
-        declared)
-        << type;
-  }
+  EXPECT_EQ(declared.front(), "ANARI_KHR_CAMERA_SHUTTER");
+  EXPECT_EQ(declared.back(), "ANARI_KHR_VOLUME_TRANSFER_FUNCTION1D");
+  EXPECT_EQ(strings(objectInfoOf(ANARI_DEVICE, nullptr, "extension",
+                                 ANARI_STRING_LIST)),
+            declared);
+  EXPECT_EQ(strings(objectInfoOf(ANARI_RENDERER, "default", "extension",
+                                 ANARI_STRING_LIST)),
+            declared);
 }
 
-TEST(ObjectInfo, FrameListsItsChannels)
+TEST_F(Introspection, FrameListsItsChannels)
 {
   EXPECT_EQ(
       strings(objectInfoOf(ANARI_FRAME, nullptr, "channel", ANARI_STRING_LIST)),
@@ -241,7 +251,7 @@ struct ListCase
 // Lists whose order comes from several sources: the device's own
 // parameters, the core definitions and extensions in declared order, and
 // parameters that accept several types.
-TEST(ObjectInfo, ParameterListsKeepTheirOrder)
+TEST_F(Introspection, ParameterListsKeepTheirOrder)
 {
   const ListCase cases[] = {
       {ANARI_DEVICE,
@@ -327,7 +337,7 @@ TEST(ObjectInfo, ParameterListsKeepTheirOrder)
 
 // Every listed parameter of every entry is described and answers its
 // required flag and source extension consistently.
-TEST(ParameterInfo, EveryListedParameterIsDescribed)
+TEST_F(Introspection, EveryListedParameterIsDescribed)
 {
   std::vector<std::pair<ANARIDataType, const char *>> entries = {
       {ANARI_DEVICE, nullptr},  {ANARI_ARRAY1D, nullptr},
@@ -342,6 +352,8 @@ TEST(ParameterInfo, EveryListedParameterIsDescribed)
       entries.emplace_back(type, *s);
   }
   ASSERT_EQ(entries.size(), 41u);
+  const std::vector<std::string> declared = declaredExtensions();
+  ASSERT_EQ(declared.size(), 55u);
 
   for (auto [type, subtype] : entries) {
     auto *list = static_cast<const ANARIParameter *>(
@@ -367,7 +379,7 @@ TEST(ParameterInfo, EveryListedParameterIsDescribed)
       if (index) {
         ASSERT_GE(*index, 0) << what;
         ASSERT_LT(*index, 55) << what;
-        EXPECT_STREQ(name, declaredExtensions[*index] + 6) << what;
+        EXPECT_EQ("ANARI_" + std::string(name), declared[*index]) << what;
       }
     }
   }
@@ -384,7 +396,7 @@ struct ParameterInfoCase
   Answer expected;
 };
 
-TEST(ParameterInfo, AnswersByInfoNameAndType)
+TEST_F(Introspection, ParameterInfoByNameAndType)
 {
   const ParameterInfoCase cases[] = {
       {ANARI_GEOMETRY, "sphere", "radius", ANARI_FLOAT32, "description",
@@ -472,7 +484,7 @@ template <typename T> std::vector<T> valuesAt(const void *answer, size_t count)
   return std::vector<T>(v, v + count);
 }
 
-TEST(ParameterInfo, DefaultsAreValuesOfTheParameterType)
+TEST_F(Introspection, DefaultsAreValuesOfTheParameterType)
 {
   EXPECT_EQ(valuesAt<uint32_t>(parameterInfoOf(ANARI_DEVICE, nullptr,
                                                "inlineArrayLimit", ANARI_UINT32,
@@ -521,9 +533,9 @@ TEST(ParameterInfo, DefaultsAreValuesOfTheParameterType)
   EXPECT_TRUE(*visible);
 }
 
-TEST(ParameterInfo, LightColorsHaveARange)
+TEST_F(Introspection, LightColorsHaveARange)
 {
-  auto range = [](const char *info, ANARIDataType infoType) {
+  auto range = [this](const char *info, ANARIDataType infoType) {
     return valuesAt<float>(parameterInfoOf(ANARI_LIGHT, "ring", "color",
                                            ANARI_FLOAT32_VEC3, info, infoType),
                            3);
@@ -535,10 +547,10 @@ TEST(ParameterInfo, LightColorsHaveARange)
   EXPECT_TRUE(range("maximum", ANARI_FLOAT32_VEC4).empty());
 }
 
-TEST(ParameterInfo, RequiredFlags)
+TEST_F(Introspection, RequiredFlags)
 {
-  auto required = [](ANARIDataType type, const char *subtype, const char *name,
-                     ANARIDataType paramType) {
+  auto required = [this](ANARIDataType type, const char *subtype,
+                         const char *name, ANARIDataType paramType) {
     auto *flag = static_cast<const bool *>(parameterInfoOf(
         type, subtype, name, paramType, "required", ANARI_BOOL));
     return flag ? int(*flag) : -1;
@@ -556,7 +568,7 @@ TEST(ParameterInfo, RequiredFlags)
   EXPECT_EQ(*wide, 1);
 }
 
-TEST(ParameterInfo, AllowedValuesAndElementTypes)
+TEST_F(Introspection, AllowedValuesAndElementTypes)
 {
   EXPECT_EQ(strings(parameterInfoOf(ANARI_FRAME, nullptr, "capture.mode",
                                     ANARI_STRING, "value", ANARI_STRING_LIST)),

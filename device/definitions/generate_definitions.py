@@ -7,7 +7,7 @@ Inputs: parameter_lists.txt (names, types and order of every parameter
 list), DeclaredExtensions.cpp (extension names and their indexes), the
 tables below (object entries, subtype lists, the device's own parameters)
 and the ANARI definition files (JSON) for the details of the KHR-defined
-parameters. Run clang-format on the output afterwards.
+parameters. Then format the output in place: clang-format -i <output.cpp>.
 """
 
 import json
