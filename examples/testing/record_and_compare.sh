@@ -125,11 +125,14 @@ awk -v work="$work" '
   NR == FNR { want[++wanted] = $0; next }
   {
     ++got
-    if (got > wanted || !matches($0, want[got])) {
+    if (got > wanted)
+      printf "line %d, \"%s\", is one more than expected\n", got, $0
+    else if (!matches($0, want[got]))
       printf "line %d is \"%s\", expected \"%s\"\n", got, $0, want[got]
-      bad = 1
-      exit 1
-    }
+    else
+      next
+    bad = 1
+    exit 1
   }
   END {
     if (!bad && got != wanted) {
