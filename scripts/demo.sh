@@ -76,6 +76,10 @@ heading "Recording with one vertex moved by 1e-7 and the world's surfaces reorde
 record changed --move-vertex --reorder-surfaces
 compare 1 "$captures/baseline/$capture" "$captures/changed/$capture"
 
+heading "The same pair with world.surface as a set: the mesh with the moved vertex has no partner"
+compare 1 --unordered-array world.surface \
+  "$captures/baseline/$capture" "$captures/changed/$capture"
+
 heading "The same pair within a float tolerance, world.surface as a set: a match"
 compare 0 --abs-tol 1e-6 --unordered-array world.surface \
   "$captures/baseline/$capture" "$captures/changed/$capture"
