@@ -24,12 +24,14 @@ protected:
     ASSERT_NE(frame, nullptr);
   }
 
+  // Referrers go before what they refer to, so that each release destroys
+  // at most one object instead of a whole chain at once.
   void TearDown() override
   {
-    for (ANARIObject o : owned)
-      anariRelease(device, o);
     if (frame)
       anariRelease(device, frame);
+    for (auto o = owned.rbegin(); o != owned.rend(); ++o)
+      anariRelease(device, *o);
     CaptureFixture::TearDown();
   }
 
@@ -991,6 +993,31 @@ array1d@0 {
   ]
 }
 )"),
+            std::string::npos);
+}
+
+// The walk keeps its own stack: a chain as long as an application cares to
+// build must not exhaust the thread's.
+TEST_F(WriterScene, LongChainOfReferences)
+{
+  const int length = 100000;
+  ANARIMaterial next = nullptr;
+  for (int i = 0; i < length; ++i) {
+    ANARIMaterial m = keep(anariNewMaterial(device, "matte"));
+    if (next)
+      setObject(m, "next", ANARI_MATERIAL, next);
+    commit(m);
+    next = m;
+  }
+  ANARISurface s = keep(anariNewSurface(device));
+  setObject(s, "material", ANARI_MATERIAL, next);
+  commit(s);
+  placeSurfaces({s});
+
+  const std::string text = render();
+  EXPECT_NE(text.find("\nmaterial@99999 \"matte\" {\n}\n"), std::string::npos);
+  EXPECT_NE(text.find("\nmaterial@0 \"matte\" {\n  next ANARI_MATERIAL "
+                      "material@1\n}\n"),
             std::string::npos);
 }
 
