@@ -282,6 +282,23 @@ TEST_F(ProbeDeviceTest, MappedParameterArrayIsOwnedByTheParameter)
   anariRelease(device, geometry);
 }
 
+TEST_F(ProbeDeviceTest, ObjectsHeldByDeviceParametersDieWithTheDevice)
+{
+  uint64_t stride = 0;
+  ASSERT_NE(anariMapParameterArray1D(device, device, "lut", ANARI_FLOAT32, 8,
+                                     &stride),
+            nullptr);
+  anariUnmapParameterArray(device, device, "lut");
+  ANARIGeometry geometry = anariNewGeometry(device, "sphere");
+  anariSetParameter(device, device, "held", ANARI_GEOMETRY, &geometry);
+  anariRelease(device, geometry);
+
+  anariRelease(device, device);
+  device = nullptr;
+  // Neither object counts as leaked: the device's parameters released them.
+  EXPECT_TRUE(log.upTo(ANARI_SEVERITY_WARNING).empty());
+}
+
 struct CallbackProbe
 {
   ANARIDevice device{nullptr};

@@ -345,8 +345,12 @@ BaseDevice::~BaseDevice()
     return;
   BaseGlobalDeviceState &state = *m_state;
 
-  // Queued commits only keep objects alive that nobody else holds.
+  // Queued commits and the device's own parameters may hold the last
+  // references to objects; those must go while the state they report to
+  // still exists (it dies before the ParameterizedObject base).
   state.commitBuffer.clear();
+  removeAllParams();
+  commitParameterSnapshot();
 
   auto reportLeaks = [&](const std::atomic<size_t> &count,
                          const char *handleType) {
