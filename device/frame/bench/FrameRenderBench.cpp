@@ -1,7 +1,8 @@
 // Render time of a scene with one large array, rendered again and again
 // through the API: after the first render the blob file exists, so each
 // render costs the capture (one hash pass, the minimum and maximum, one copy)
-// and one small capture file.
+// and one small capture file. The front end must find the device library:
+// run with the build's library directory on LD_LIBRARY_PATH.
 
 #include <anari/anari.h>
 #include <benchmark/benchmark.h>
