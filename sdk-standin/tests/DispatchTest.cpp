@@ -13,9 +13,25 @@
 #include <cstring>
 #include <string>
 
+extern "C" {
+size_t standinSizeOfFromC(ANARIDataType type);
+const char *standinNameFromC(ANARIDataType type);
+ANARILibrary standinLoadFromC(const char *name);
+}
+
 namespace {
 
 using standin_testing::StatusLog;
+
+TEST(CHeaders, AreUsableFromC)
+{
+  EXPECT_EQ(standinSizeOfFromC(ANARI_FLOAT32_MAT4), 64u);
+  EXPECT_STREQ(standinNameFromC(ANARI_UINT32_VEC2), "ANARI_UINT32_VEC2");
+  EXPECT_EQ(standinLoadFromC("standin_missing"), nullptr);
+  ANARILibrary library = standinLoadFromC("standin_probe");
+  EXPECT_NE(library, nullptr);
+  anariUnloadLibrary(library);
+}
 
 TEST(NullLibrary, IsIgnored)
 {
