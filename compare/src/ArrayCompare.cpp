@@ -13,7 +13,8 @@ using detail::Layout;
 
 namespace {
 
-std::string elementPath(const std::string &path, uint64_t index)
+[[gnu::noinline]] std::string elementPath(const std::string &path,
+                                          uint64_t index)
 {
   return path + "[" + std::to_string(index) + "]";
 }
@@ -49,6 +50,15 @@ std::optional<uint64_t> elementCount(const std::string &dimensions)
   return count;
 }
 
+// The value of a block's entry, or an empty text; a reference, unlike
+// fieldOf, because it is used on every level of the graph's recursion.
+const std::string &fieldText(const Block &block, const char *name)
+{
+  static const std::string kNone;
+  const Entry *entry = block.find(name);
+  return entry ? entry->value : kNone;
+}
+
 const std::vector<std::string> &dataItems(const Block &block)
 {
   static const std::vector<std::string> kNone;
@@ -68,45 +78,58 @@ template <typename T> T load(const uint8_t *p)
 void Differ::compareArray(const std::string &path, const Block &bE,
                           const Block &bA)
 {
-  const std::string tE = fieldOf(bE, "elementType");
-  const std::string tA = fieldOf(bA, "elementType");
+  const std::string &tE = fieldText(bE, "elementType");
+  const std::string &tA = fieldText(bA, "elementType");
   if (tE != tA) {
-    add(join(path, "@elementType"), tE, tA);
+    reportArrayField(path, "@elementType", tE, tA);
     return;
   }
 
   const bool objects = detail::isObjectType(tE);
   const bool unordered = objects && isUnordered(path, tE);
-  const std::string dE = fieldOf(bE, "dimensions");
-  const std::string dA = fieldOf(bA, "dimensions");
+  const std::string &dE = fieldText(bE, "dimensions");
+  const std::string &dA = fieldText(bA, "dimensions");
   if (dE != dA) {
-    add(join(path, "@dimensions"), dE, dA);
+    reportArrayField(path, "@dimensions", dE, dA);
     if (!unordered)
       return;
   }
 
-  if (objects) {
-    const std::vector<std::string> &iE = dataItems(bE);
-    const std::vector<std::string> &iA = dataItems(bA);
-    if (unordered) {
-      compareUnordered(path, iE, iA);
-      return;
-    }
-    const size_t n = std::min(iE.size(), iA.size());
-    for (size_t j = 0; j < n; ++j)
-      compareRef(elementPath(path, j), iE[j], iA[j]);
+  if (!objects) {
+    compareValueArray(path, bE, bA, tE, dE);
     return;
   }
+  const std::vector<std::string> &iE = dataItems(bE);
+  const std::vector<std::string> &iA = dataItems(bA);
+  if (unordered) {
+    compareUnordered(path, iE, iA);
+    return;
+  }
+  const size_t n = std::min(iE.size(), iA.size());
+  for (size_t j = 0; j < n; ++j)
+    compareRef(elementPath(path, j), iE[j], iA[j]);
+}
 
+void Differ::reportArrayField(const std::string &path, const char *field,
+                              const std::string &expected,
+                              const std::string &actual)
+{
+  add(join(path, field), expected, actual);
+}
+
+void Differ::compareValueArray(const std::string &path, const Block &bE,
+                               const Block &bA, const std::string &elementType,
+                               const std::string &dimensions)
+{
   // Blob names are content hashes: equal names mean equal contents.
   const Entry *blobE = bE.find("blob");
   const Entry *blobA = bA.find("blob");
   if (blobE && blobA && blobE->value == blobA->value)
     return;
 
-  const std::optional<uint64_t> count = elementCount(dE);
-  const Elements eE = elementsOf(0, bE, tE, count);
-  const Elements eA = elementsOf(1, bA, tE, count);
+  const std::optional<uint64_t> count = elementCount(dimensions);
+  const Elements eE = elementsOf(0, bE, elementType, count);
+  const Elements eA = elementsOf(1, bA, elementType, count);
   compareElements(path, eE, eA);
 }
 

@@ -159,31 +159,27 @@ std::string Differ::fieldOf(const Block &block, const std::string &name)
   return entry ? entry->value : std::string();
 }
 
+// The recursion of compareRef runs through compareObject and compareEntry
+// (or compareArray) once per level of the object graph; the texts of
+// differences are built in separate functions so that these frames stay
+// small.
 void Differ::compareRef(const std::string &path, const std::string &e,
                         const std::string &a)
 {
   if (e == "null" || a == "null") {
-    if (e == a)
-      return;
-    add(path, e == "null" ? "null" : describe(0, e),
-        a == "null" ? "null" : describe(1, a));
+    if (e != a)
+      reportNullMismatch(path, e, a);
     return;
   }
 
   const auto paired = m_expectedToActual.find(e);
   if (paired != m_expectedToActual.end()) {
-    if (paired->second == a)
-      return;
-    const std::string &first = m_expectedFirstPath[e];
-    addNote(path, "expected the object also at " +
-                      (first.empty() ? std::string("the frame") : first) +
-                      ", got another object");
+    if (paired->second != a)
+      reportPairedElsewhere(path, 0, e);
     return;
   }
   if (m_actualToExpected.count(a) != 0) {
-    const std::string &first = m_actualFirstPath[a];
-    addNote(path, "expected another object, got the object also at " +
-                      (first.empty() ? std::string("the frame") : first));
+    reportPairedElsewhere(path, 1, a);
     return;
   }
 
@@ -204,34 +200,71 @@ void Differ::compareRef(const std::string &path, const std::string &e,
     compareObject(path, bE, bA);
 }
 
+void Differ::reportNullMismatch(const std::string &path, const std::string &e,
+                                const std::string &a)
+{
+  add(path, e == "null" ? "null" : describe(0, e),
+      a == "null" ? "null" : describe(1, a));
+}
+
+void Differ::reportPairedElsewhere(const std::string &path, int side,
+                                   const std::string &id)
+{
+  const std::string &first =
+      side == 0 ? m_expectedFirstPath[id] : m_actualFirstPath[id];
+  const std::string where = first.empty() ? "the frame" : first;
+  if (side == 0) {
+    addNote(path,
+            "expected the object also at " + where + ", got another object");
+  } else {
+    addNote(path, "expected another object, got the object also at " + where);
+  }
+}
+
 void Differ::compareObject(const std::string &path, const Block &bE,
                            const Block &bA)
 {
-  if (bE.hasSubtype != bA.hasSubtype || bE.subtype != bA.subtype) {
-    add(join(path, "@subtype"), bE.hasSubtype ? bE.subtype : "<none>",
-        bA.hasSubtype ? bA.subtype : "<none>");
-  }
-
+  if (bE.hasSubtype != bA.hasSubtype || bE.subtype != bA.subtype)
+    reportSubtype(path, bE, bA);
   forEachName(firstEntriesByName(bE), firstEntriesByName(bA),
-              [&](const std::string &name, const Entry *x, const Entry *y) {
-                const std::string p = join(path, name);
-                if (!x || !y) {
-                  add(p, x ? describeEntry(*x) : "<absent>",
-                      y ? describeEntry(*y) : "<absent>");
-                } else if (x->type != y->type) {
-                  add(p, "type " + x->type, y->type);
-                } else if (detail::isObjectType(x->type)) {
-                  compareRef(p, x->value, y->value);
-                } else if (x->isList || y->isList) {
-                  if (x->items != y->items || x->isList != y->isList)
-                    add(p, describeEntry(*x), describeEntry(*y));
-                } else if (x->type.compare(0, 11, "ANARI_FLOAT") == 0) {
-                  if (!tuplesMatch(x->type, x->value, y->value))
-                    add(p, x->value, y->value);
-                } else if (x->value != y->value) {
-                  add(p, x->value, y->value);
-                }
-              });
+              [this, &path](const std::string &, const Entry *x,
+                            const Entry *y) { compareEntry(path, x, y); });
+}
+
+void Differ::reportSubtype(const std::string &path, const Block &bE,
+                           const Block &bA)
+{
+  add(join(path, "@subtype"), bE.hasSubtype ? bE.subtype : "<none>",
+      bA.hasSubtype ? bA.subtype : "<none>");
+}
+
+void Differ::compareEntry(const std::string &path, const Entry *x,
+                          const Entry *y)
+{
+  const std::string p = join(path, x ? x->name : y->name);
+  if (x && y && x->type == y->type && detail::isObjectType(x->type))
+    compareRef(p, x->value, y->value);
+  else
+    compareValueEntry(p, x, y);
+}
+
+void Differ::compareValueEntry(const std::string &p, const Entry *x,
+                               const Entry *y)
+{
+  if (!x || !y) {
+    add(p, x ? describeEntry(*x) : "<absent>",
+        y ? describeEntry(*y) : "<absent>");
+  } else if (x->type != y->type) {
+    add(p, "type " + x->type, y->type);
+  } else if (x->isList || y->isList) {
+    if (x->items != y->items || x->isList != y->isList)
+      add(p, describeEntry(*x), describeEntry(*y));
+  } else if (x->type.compare(0, 11, "ANARI_FLOAT") == 0) {
+    if (!tuplesMatch(x->type, x->value, y->value))
+      add(p, x->value, y->value);
+  } else if (x->value != y->value) {
+    add(p, x->value, y->value);
+  }
 }
 
 void Differ::compareExtensions()

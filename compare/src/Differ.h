@@ -76,8 +76,8 @@ public:
                    const std::string &actualValue) const;
 
   // Unordered object arrays.
-  bool isUnordered(const std::string &path,
-                   const std::string &elementType) const;
+  [[gnu::noinline]] bool isUnordered(const std::string &path,
+                                     const std::string &elementType) const;
   uint64_t structuralHash(int side, const std::string &id);
   void compareUnordered(const std::string &path,
                         const std::vector<std::string> &expectedItems,
@@ -100,11 +100,54 @@ private:
   void compareObject(const std::string &path,
                      const detail::Block &expectedBlock,
                      const detail::Block &actualBlock);
+  void compareEntry(const std::string &path, const detail::Entry *expected,
+                    const detail::Entry *actual);
+  // Kept out of line so that the frames of the recursion stay small.
+  [[gnu::noinline]] void compareValueEntry(const std::string &path,
+                                           const detail::Entry *expected,
+                                           const detail::Entry *actual);
+  [[gnu::noinline]] void reportNullMismatch(const std::string &path,
+                                            const std::string &e,
+                                            const std::string &a);
+  [[gnu::noinline]] void reportPairedElsewhere(const std::string &path,
+                                               int side, const std::string &id);
+  [[gnu::noinline]] void reportSubtype(const std::string &path,
+                                       const detail::Block &expectedBlock,
+                                       const detail::Block &actualBlock);
+  [[gnu::noinline]] void compareValueArray(const std::string &path,
+                                           const detail::Block &expectedBlock,
+                                           const detail::Block &actualBlock,
+                                           const std::string &elementType,
+                                           const std::string &dimensions);
+  [[gnu::noinline]] void
+  reportUnmatched(const std::string &path,
+                  const std::vector<std::string> &expectedItems,
+                  const std::vector<std::string> &actualItems,
+                  const std::vector<bool> &matchedExpected,
+                  const std::vector<bool> &matchedActual);
+  [[gnu::noinline]] bool cachedHash(int side, const std::string &id,
+                                    uint64_t &hash) const;
+  [[gnu::noinline]] void storeHash(int side, const std::string &id,
+                                   uint64_t hash);
+  [[gnu::noinline]] std::vector<std::pair<size_t, size_t>>
+  exactMatches(const std::vector<std::string> &expectedItems,
+               const std::vector<std::string> &actualItems,
+               std::vector<bool> &matchedExpected,
+               std::vector<bool> &matchedActual);
+  [[gnu::noinline]] void matchWithinTolerance(
+      const std::string &path, const std::vector<std::string> &expectedItems,
+      const std::vector<std::string> &actualItems,
+      std::vector<bool> &matchedExpected, std::vector<bool> &matchedActual);
+  [[gnu::noinline]] void reportArrayField(const std::string &path,
+                                          const char *field,
+                                          const std::string &expected,
+                                          const std::string &actual);
   void compareExtensions();
   void compareWarnings();
   void compareCalls();
-  void compareElements(const std::string &path, const Elements &expected,
-                       const Elements &actual);
+  [[gnu::noinline]] void compareElements(const std::string &path,
+                                         const Elements &expected,
+                                         const Elements &actual);
   // Elements i that differ, in order, are passed to onDifference; returns
   // false when it asks to stop.
   template <typename OnDifference>

@@ -3,6 +3,7 @@
 #include "InvalidCapture.h"
 
 #include <algorithm>
+#include <charconv>
 
 namespace anari::velcomp {
 
@@ -17,13 +18,21 @@ constexpr uint64_t kNullHash = 0x9e3779b97f4a7c15ull;
 class Fnv1a
 {
 public:
-  void bytes(const std::string &text)
+  // Out of line, like the cache operations below, to keep the frame of the
+  // hash recursion small.
+  [[gnu::noinline]] void bytes(const std::string &text)
   {
     for (unsigned char c : text)
       byte(c);
   }
   void separator() { byte(0xff); }
-  void number(uint64_t value) { bytes(std::to_string(value)); }
+  [[gnu::noinline]] void number(uint64_t value)
+  {
+    char digits[24];
+    const auto end = std::to_chars(digits, digits + sizeof(digits), value).ptr;
+    for (const char *p = digits; p != end; ++p)
+      byte(static_cast<unsigned char>(*p));
+  }
   uint64_t value() const { return m_hash; }
 
 private:
@@ -55,21 +64,11 @@ bool Differ::isUnordered(const std::string &path,
   return false;
 }
 
-uint64_t Differ::structuralHash(int side, const std::string &id)
-{
-  if (id == "null")
-    return kNullHash;
-  auto &cache = m_hashCache[side];
-  const auto cached = cache.find(id);
-  if (cached != cache.end())
-    return cached->second;
-  // A cycle that leads back here while this hash is computed contributes 0.
-  cache.emplace(id, 0);
-  DepthGuard depth(*this);
+namespace {
 
-  const Block &b = block(side, id);
-  const bool objectItems =
-      b.isArray() && detail::isObjectType(fieldOf(b, "elementType"));
+// The entries of a block in byte order of their names.
+[[gnu::noinline]] std::vector<const Entry *> sortedByName(const Block &b)
+{
   std::vector<const Entry *> entries;
   entries.reserve(b.entries.size());
   for (const Entry &entry : b.entries)
@@ -77,14 +76,36 @@ uint64_t Differ::structuralHash(int side, const std::string &id)
   std::stable_sort(
       entries.begin(), entries.end(),
       [](const Entry *x, const Entry *y) { return x->name < y->name; });
+  return entries;
+}
 
+[[gnu::noinline]] bool hasObjectItems(const Block &b)
+{
+  return b.isArray() && detail::isObjectType(Differ::fieldOf(b, "elementType"));
+}
+
+} // namespace
+
+uint64_t Differ::structuralHash(int side, const std::string &id)
+{
+  if (id == "null")
+    return kNullHash;
+  uint64_t known;
+  if (cachedHash(side, id, known))
+    return known;
+  // A cycle that leads back here while this hash is computed contributes 0.
+  storeHash(side, id, 0);
+  DepthGuard depth(*this);
+
+  const Block &b = block(side, id);
+  const bool objectItems = hasObjectItems(b);
   Fnv1a hash;
   hash.bytes(b.type);
   hash.separator();
   if (b.hasSubtype)
     hash.bytes(b.subtype);
   hash.separator();
-  for (const Entry *entry : entries) {
+  for (const Entry *entry : sortedByName(b)) {
     hash.bytes(entry->name);
     hash.separator();
     hash.bytes(entry->type);
@@ -105,9 +126,23 @@ uint64_t Differ::structuralHash(int side, const std::string &id)
       hash.separator();
     }
   }
-  // The cache may have rehashed during the recursion; look the slot up again.
-  cache[id] = hash.value();
+  storeHash(side, id, hash.value());
   return hash.value();
+}
+
+bool Differ::cachedHash(int side, const std::string &id, uint64_t &hash) const
+{
+  const auto &cache = m_hashCache[side];
+  const auto found = cache.find(id);
+  if (found == cache.end())
+    return false;
+  hash = found->second;
+  return true;
+}
+
+void Differ::storeHash(int side, const std::string &id, uint64_t hash)
+{
+  m_hashCache[side][id] = hash;
 }
 
 void Differ::countTrialSteps(uint64_t steps)
@@ -143,18 +178,36 @@ bool Differ::trial(const std::string &path, const std::string &e,
   return success;
 }
 
+namespace {
+
+[[gnu::noinline]] std::string elementPath(const std::string &path, size_t index)
+{
+  return path + "[" + std::to_string(index) + "]";
+}
+
+} // namespace
+
+// Runs once per level of nested object arrays, so the bookkeeping of the two
+// passes lives in functions of their own, off the recursion's frames.
 void Differ::compareUnordered(const std::string &path,
                               const std::vector<std::string> &eItems,
                               const std::vector<std::string> &aItems)
 {
-  const auto elementPath = [&](size_t i) {
-    return path + "[" + std::to_string(i) + "]";
-  };
   std::vector<bool> matchedE(eItems.size(), false);
   std::vector<bool> matchedA(aItems.size(), false);
+  for (const auto &[i, k] : exactMatches(eItems, aItems, matchedE, matchedA))
+    compareRef(elementPath(path, i), eItems[i], aItems[k]);
+  matchWithinTolerance(path, eItems, aItems, matchedE, matchedA);
+  reportUnmatched(path, eItems, aItems, matchedE, matchedA);
+}
 
-  // Actual indexes by hash, in ascending order. The first pass takes them
-  // in that order, so the unmatched ones of a bucket start at `next`.
+std::vector<std::pair<size_t, size_t>>
+Differ::exactMatches(const std::vector<std::string> &eItems,
+                     const std::vector<std::string> &aItems,
+                     std::vector<bool> &matchedE, std::vector<bool> &matchedA)
+{
+  // Actual indexes by hash, in ascending order. They are taken in that
+  // order, so the unmatched ones of a bucket start at `next`.
   struct Bucket
   {
     std::vector<size_t> indexes;
@@ -164,6 +217,7 @@ void Differ::compareUnordered(const std::string &path,
   for (size_t k = 0; k < aItems.size(); ++k)
     byHash[structuralHash(1, aItems[k])].indexes.push_back(k);
 
+  std::vector<std::pair<size_t, size_t>> pairs;
   for (size_t i = 0; i < eItems.size(); ++i) {
     const auto found = byHash.find(structuralHash(0, eItems[i]));
     if (found == byHash.end())
@@ -174,9 +228,17 @@ void Differ::compareUnordered(const std::string &path,
     const size_t k = bucket.indexes[bucket.next++];
     matchedE[i] = true;
     matchedA[k] = true;
-    compareRef(elementPath(i), eItems[i], aItems[k]);
+    pairs.emplace_back(i, k);
   }
+  return pairs;
+}
 
+void Differ::matchWithinTolerance(const std::string &path,
+                                  const std::vector<std::string> &eItems,
+                                  const std::vector<std::string> &aItems,
+                                  std::vector<bool> &matchedE,
+                                  std::vector<bool> &matchedA)
+{
   std::vector<size_t> openA;
   for (size_t k = 0; k < aItems.size(); ++k) {
     if (!matchedA[k])
@@ -187,21 +249,29 @@ void Differ::compareUnordered(const std::string &path,
       continue;
     if (!m_probing)
       m_trialRootPath = path;
+    const std::string at = elementPath(path, i);
     for (size_t slot = 0; slot < openA.size(); ++slot) {
       const size_t k = openA[slot];
-      if (!trial(elementPath(i), eItems[i], aItems[k]))
+      if (!trial(at, eItems[i], aItems[k]))
         continue;
       matchedE[i] = true;
       matchedA[k] = true;
       openA.erase(openA.begin() + std::ptrdiff_t(slot));
-      compareRef(elementPath(i), eItems[i], aItems[k]);
+      compareRef(at, eItems[i], aItems[k]);
       break;
     }
   }
+}
 
+void Differ::reportUnmatched(const std::string &path,
+                             const std::vector<std::string> &eItems,
+                             const std::vector<std::string> &aItems,
+                             const std::vector<bool> &matchedE,
+                             const std::vector<bool> &matchedA)
+{
   for (size_t i = 0; i < eItems.size(); ++i) {
     if (!matchedE[i]) {
-      addNote(elementPath(i),
+      addNote(elementPath(path, i),
               "no matching element, expected " +
                   (eItems[i] == "null" ? std::string("null")
                                        : describe(0, eItems[i])));
@@ -209,7 +279,7 @@ void Differ::compareUnordered(const std::string &path,
   }
   for (size_t k = 0; k < aItems.size(); ++k) {
     if (!matchedA[k]) {
-      addNote(elementPath(k),
+      addNote(elementPath(path, k),
               "unexpected element, " + (aItems[k] == "null"
                                             ? std::string("null")
                                             : describe(1, aItems[k])));

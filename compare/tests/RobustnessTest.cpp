@@ -1,0 +1,240 @@
+#include "CaptureFixtures.h"
+#include "Differ.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace velcomp_test;
+using Bytes = std::vector<uint8_t>;
+
+// A chain frame -> object@0 -> object@1 -> ... of the given length, whose
+// last object holds the given value.
+std::string chain(size_t length, const std::string &lastValue)
+{
+  std::string text = "frame@0 {\n  next ANARI_OBJECT object@0\n}\n";
+  text.reserve(length * 48);
+  for (size_t i = 0; i + 1 < length; ++i) {
+    text += "object@" + std::to_string(i) + " {\n  next ANARI_OBJECT object@" +
+            std::to_string(i + 1) + "\n}\n";
+  }
+  return text + "object@" + std::to_string(length - 1) +
+         " {\n  value ANARI_INT32 " + lastValue + "\n}\n";
+}
+
+TEST(Robustness, MillionLevelChainEndsInAnError)
+{
+  const Capture deep = inMemory(chain(1000000, "1"));
+  const DiffResult result = anari::velcomp::diffCaptures(deep, deep, {});
+  EXPECT_EQ(result.status, 2);
+  EXPECT_EQ(result.error, "the objects are nested more than 1000 levels deep");
+}
+
+TEST(Robustness, ChainWithinTheDepthLimitCompares)
+{
+  const DiffResult result = diffTexts(chain(990, "1"), chain(990, "2"));
+  ASSERT_EQ(result.status, 1) << result.error;
+  ASSERT_EQ(result.differences.size(), 1u);
+  std::string path;
+  for (int i = 0; i < 990; ++i)
+    path += "next.";
+  EXPECT_EQ(result.differences[0].path, path + "value");
+}
+
+// frame -> object@0 -> array1d@0 -> object@1 -> array1d@1 -> ..., every
+// array holding one object; the last object holds the given value.
+std::string arrayChain(size_t objects, const std::string &lastValue)
+{
+  std::string text = "frame@0 {\n  next ANARI_OBJECT object@0\n}\n";
+  for (size_t i = 0; i + 1 < objects; ++i) {
+    const std::string n = std::to_string(i);
+    text += "object@" + n + " {\n  next ANARI_ARRAY1D array1d@" + n +
+            "\n}\narray1d@" + n +
+            " {\n  elementType ANARI_OBJECT\n  dimensions (1)\n  data [\n"
+            "    object@" +
+            std::to_string(i + 1) + "\n  ]\n}\n";
+  }
+  return text + "object@" + std::to_string(objects - 1) +
+         " {\n  value ANARI_INT32 " + lastValue + "\n}\n";
+}
+
+TEST(Robustness, NestedUnorderedArraysWithinTheDepthLimitCompare)
+{
+  // Every level fails its exact match and runs a trial down to the bottom.
+  DiffOptions options;
+  options.allArraysUnordered = true;
+  const DiffResult result =
+      diffTexts(arrayChain(495, "1"), arrayChain(495, "2"), options);
+  EXPECT_EQ(messages(result),
+            (std::vector<std::string>{
+                "next.next[0]: no matching element, expected an object",
+                "next.next[0]: unexpected element, an object"}));
+  EXPECT_EQ(
+      diffTexts(arrayChain(495, "1"), arrayChain(495, "1"), options).status, 0);
+}
+
+TEST(Robustness, DeepChainInAnUnorderedArrayEndsInAnError)
+{
+  // Hashing the elements follows the chain too.
+  std::string text = chain(5000, "1");
+  text.replace(text.find("next ANARI_OBJECT object@0"), 26,
+               "next ANARI_ARRAY1D array1d@0");
+  text += "array1d@0 {\n  elementType ANARI_OBJECT\n  dimensions (1)\n"
+          "  data [\n    object@0\n  ]\n}\n";
+  DiffOptions options;
+  options.allArraysUnordered = true;
+  const DiffResult result = diffTexts(text, text, options);
+  EXPECT_EQ(result.status, 2);
+  EXPECT_EQ(result.error, "the objects are nested more than 1000 levels deep");
+}
+
+TEST(Robustness, QuadraticMatchingIsBounded)
+{
+  // No element has an exact partner, so every pair is tried.
+  std::string e = "frame@0 {\n  world ANARI_WORLD world@0\n}\n"
+                  "world@0 {\n  surface ANARI_ARRAY1D array1d@0\n}\n"
+                  "array1d@0 {\n  elementType ANARI_SURFACE\n"
+                  "  dimensions (40)\n  data [\n";
+  std::string a = e;
+  std::string eSurfaces, aSurfaces;
+  for (int i = 0; i < 40; ++i) {
+    const std::string id = "surface@" + std::to_string(i);
+    e += "    " + id + "\n";
+    a += "    " + id + "\n";
+    eSurfaces += id + " {\n  id ANARI_INT32 " + std::to_string(i) + "\n}\n";
+    aSurfaces +=
+        id + " {\n  id ANARI_INT32 " + std::to_string(-i - 1) + "\n}\n";
+  }
+  e += "  ]\n}\n" + eSurfaces;
+  a += "  ]\n}\n" + aSurfaces;
+  DiffOptions options;
+  options.allArraysUnordered = true;
+
+  const DiffResult unbounded = diffTexts(e, a, options);
+  EXPECT_EQ(unbounded.status, 1);
+  EXPECT_EQ(unbounded.total, 80u); // every element unmatched on both sides
+
+  anari::velcomp::EngineLimits limits;
+  limits.maxTrialSteps = 100;
+  const DiffResult bounded = anari::velcomp::diffCapturesWithLimits(
+      inMemory(e), inMemory(a), options, limits);
+  EXPECT_EQ(bounded.status, 2);
+  EXPECT_EQ(
+      bounded.error,
+      "matching the elements of the unordered array at 'world.surface' takes "
+      "more than 100 trial comparisons");
+}
+
+const std::string kSmall = R"(frame@0 "x" {
+  size ANARI_UINT32_VEC2 (4, 4)
+  world ANARI_WORLD world@0
+}
+calls {
+  total 3
+}
+world@0 {
+  surface ANARI_ARRAY1D array1d@0
+}
+array1d@0 {
+  elementType ANARI_SURFACE
+  dimensions (1)
+  data [
+    surface@0
+  ]
+}
+surface@0 {
+  data ANARI_ARRAY1D array1d@1
+}
+array1d@1 {
+  elementType ANARI_FLOAT32
+  dimensions (2)
+  data [
+    1
+    2
+  ]
+}
+warnings {
+  "w"
+}
+)";
+
+TEST(Robustness, EveryTruncationGivesAResult)
+{
+  const std::string full = captureText(kSmall);
+  DiffOptions options;
+  options.allArraysUnordered = true;
+  for (size_t length = 0; length <= full.size(); ++length) {
+    Capture truncated;
+    truncated.text = full.substr(0, length);
+    for (const DiffResult &result :
+         {anari::velcomp::diffCaptures(truncated, inMemory(kSmall), options),
+          anari::velcomp::diffCaptures(inMemory(kSmall), truncated, options)}) {
+      ASSERT_TRUE(result.status >= 0 && result.status <= 2) << length;
+      if (result.status == 2)
+        ASSERT_FALSE(result.error.empty()) << length;
+      else
+        ASSERT_TRUE(result.error.empty()) << length;
+    }
+  }
+}
+
+TEST(Robustness, MillionEntriesCompareOnce)
+{
+  std::string e = "frame@0 {\n";
+  e.reserve(30000000);
+  for (int i = 0; i < 1000000; ++i)
+    e += "  p" + std::to_string(i) + " ANARI_INT32 " + std::to_string(i) + "\n";
+  e += "}\n";
+  std::string a = e;
+  a.replace(a.find("p500000 ANARI_INT32 500000"), 26, "p500000 ANARI_INT32 7");
+  const DiffResult result = diffTexts(e, a);
+  EXPECT_EQ(messages(result),
+            std::vector<std::string>{"p500000: expected 500000, got 7"});
+}
+
+struct OddTypeCase
+{
+  const char *type;
+  size_t bytesPerElement; // as the reader lays the type out
+};
+
+class OddElementTypes : public testing::TestWithParam<OddTypeCase>
+{
+};
+
+TEST_P(OddElementTypes, CompareTheirBlobsSafely)
+{
+  const std::string blocks = "frame@0 {\n  data ANARI_ARRAY1D array1d@0\n}\n"
+                             "array1d@0 {\n  elementType " +
+                             std::string(GetParam().type) +
+                             "\n  dimensions (3)\n  blob ";
+  const size_t size = 3 * GetParam().bytesPerElement;
+  Capture e = inMemory(blocks + "00000000000000a1\n}\n");
+  e.blobs["00000000000000a1"] = Bytes(size, 0x11);
+  Capture a = inMemory(blocks + "00000000000000b2\n}\n");
+  a.blobs["00000000000000b2"] = Bytes(size, 0x22);
+  const DiffResult result = anari::velcomp::diffCaptures(e, a, {});
+  EXPECT_EQ(result.status, size == 0 ? 0 : 1) << result.report();
+
+  // Against inline texts that do not suit the type.
+  Capture text = inMemory(
+      "frame@0 {\n  data ANARI_ARRAY1D array1d@0\n}\n"
+      "array1d@0 {\n  elementType " +
+      std::string(GetParam().type) +
+      "\n  dimensions (3)\n  data [\n    x\n    (1, 2)\n    \n  ]\n}\n");
+  const DiffResult mixed = anari::velcomp::diffCaptures(text, a, {});
+  EXPECT_EQ(mixed.status, 1) << mixed.report();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Robustness, OddElementTypes,
+    testing::Values(
+        OddTypeCase{"ANARI_FLOAT8", 1}, OddTypeCase{"ANARI_FLOAT4", 0},
+        OddTypeCase{"ANARI_INT24_VEC2", 6}, OddTypeCase{"ANARI_UINT128", 16},
+        OddTypeCase{"ANARI_FLOAT128_VEC3", 48}, OddTypeCase{"ANARI_STRING", 0},
+        OddTypeCase{"ANARI_FLOAT00000000000000000000032", 4}));
+
+} // namespace
