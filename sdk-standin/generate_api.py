@@ -5,8 +5,8 @@ usage: generate_api.py <include-dir> <definitions.json>...
 
 Pass the core API definitions first (anari_core_1_0.json), then any
 extension files that add enumerators or function types (for instance
-khr_frame_completion_callback.json). The generated headers are committed, so
-this only needs to run when the definitions change:
+khr_frame_completion_callback.json). The generated headers are committed
+after clang-format, so this only needs to run when the definitions change:
 
   anari/frontend/anari_enums.h   type codes and the other enumerations
   anari/anari.h                  handles, structs, callbacks, API functions
@@ -196,9 +196,11 @@ def type_utility_header(defs):
     out = [BANNER, "#pragma once\n\n"]
     out.append(
         "#include <anari/anari.h>\n"
+        "#include <math.h>\n"
         "#include <stddef.h>\n"
         "#include <stdint.h>\n\n"
         "#ifdef __cplusplus\n"
+        "#include <utility>\n"
         "#define ANARI_TYPE_UTILITY_INLINE inline\n"
         "#else\n"
         "#define ANARI_TYPE_UTILITY_INLINE static inline\n"

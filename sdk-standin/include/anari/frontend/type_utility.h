@@ -3,10 +3,12 @@
 #pragma once
 
 #include <anari/anari.h>
+#include <math.h>
 #include <stddef.h>
 #include <stdint.h>
 
 #ifdef __cplusplus
+#include <utility>
 #define ANARI_TYPE_UTILITY_INLINE inline
 #else
 #define ANARI_TYPE_UTILITY_INLINE static inline

@@ -6,7 +6,14 @@
 
 #include "../Traits.h"
 
+// The SDK's math header brings these along; code may rely on that.
+#include <array>
+#include <cmath>
 #include <cstdint>
+#include <cstdlib>
+#include <functional>
+#include <iosfwd>
+#include <type_traits>
 
 namespace linalg {
 

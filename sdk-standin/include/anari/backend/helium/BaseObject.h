@@ -9,6 +9,7 @@
 // anari
 #include <anari/anari_cpp.hpp>
 // std
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <vector>

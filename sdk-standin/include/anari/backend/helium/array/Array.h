@@ -9,6 +9,8 @@
 
 #include "../BaseObject.h"
 // std
+#include <cstring>
+#include <limits>
 #include <sstream>
 #include <stdexcept>
 

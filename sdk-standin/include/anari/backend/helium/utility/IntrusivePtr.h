@@ -6,7 +6,9 @@
 // both reach zero.
 
 #include <atomic>
+#include <cassert>
 #include <cstdint>
+#include <stdexcept>
 #include <type_traits>
 
 namespace helium {
