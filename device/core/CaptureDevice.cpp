@@ -18,7 +18,11 @@
 
 namespace capture_device {
 
-thread_local bool suppressCounting = false;
+// Initial-exec: the flag lives in the static TLS block, so testing it needs
+// no call into the dynamic loader, and the unloaded library leaves no
+// dynamic TLS block behind (LeakSanitizer crashes scanning those).
+__attribute__((tls_model("initial-exec"))) thread_local bool suppressCounting =
+    false;
 
 namespace {
 

@@ -14,7 +14,8 @@ namespace capture_device {
 // Set while a device operation is implemented through other device
 // operations, so that only the application's own call is counted. One flag
 // per thread, shared by all devices.
-extern thread_local bool suppressCounting;
+extern __attribute__((
+    tls_model("initial-exec"))) thread_local bool suppressCounting;
 
 class CaptureDevice : public helium::BaseDevice
 {
