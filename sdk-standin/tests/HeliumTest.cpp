@@ -379,4 +379,29 @@ TEST_F(ArrayTest, ObjectArraysHoldTheirHandlesNullsIncluded)
   EXPECT_TRUE(destroyedB);
 }
 
+TEST_F(ArrayTest, ReleasedObjectArrayKeepsItsHandlesWithoutTheMemory)
+{
+  bool destroyed = false;
+  JournalObject *surface = newObject(ANARI_SURFACE, &destroyed);
+  std::vector<helium::BaseObject *> handles{surface, nullptr};
+
+  helium::Array1DMemoryDescriptor md;
+  md.appMemory = handles.data();
+  md.elementType = ANARI_SURFACE;
+  md.numItems = handles.size();
+  auto *array = new helium::ObjectArray(&state, md);
+  helium::IntrusivePtr<helium::ObjectArray> held(array); // e.g. a parameter
+  surface->refDec(helium::RefType::PUBLIC);
+
+  array->refDec(helium::RefType::PUBLIC); // anariRelease
+  handles.assign({nullptr, nullptr});     // the application reuses its memory
+  EXPECT_EQ(array->data(), nullptr);
+  EXPECT_EQ(std::vector<helium::BaseObject *>(array->handlesBegin(),
+                                              array->handlesEnd()),
+            (std::vector<helium::BaseObject *>{surface, nullptr}));
+  EXPECT_FALSE(destroyed);
+  held = nullptr;
+  EXPECT_TRUE(destroyed);
+}
+
 } // namespace

@@ -131,16 +131,18 @@ void Array::makePrivatizedCopy(size_t numElements)
 {
   if (ownership() != ArrayDataOwnership::SHARED || wasPrivatized())
     return;
-  // Copying handles is cheap and not worth a warning.
+  // An object array keeps its handles elsewhere: it lets go of the
+  // application's memory without a copy, and has no data from then on.
+  void *copy = nullptr;
   if (!anari::isObject(elementType())) {
     reportMessage(ANARI_SEVERITY_PERFORMANCE_WARNING,
                   "making a private copy of a shared array (type '%s')",
                   anari::toString(elementType()));
+    const size_t bytes = byteCount(numElements, elementType());
+    copy = allocateZeroed(bytes);
+    if (m_hostData.shared.mem && bytes)
+      std::memcpy(copy, m_hostData.shared.mem, bytes);
   }
-  const size_t bytes = byteCount(numElements, elementType());
-  void *copy = allocateZeroed(bytes);
-  if (m_hostData.shared.mem && bytes)
-    std::memcpy(copy, m_hostData.shared.mem, bytes);
   m_hostData.privatized.mem = copy;
   m_hostData.shared.mem = nullptr;
   m_privatized = true;
@@ -150,9 +152,10 @@ void Array::freeAppMemory()
 {
   if (ownership() == ArrayDataOwnership::CAPTURED) {
     auto &captured = m_hostData.captured;
-    reportMessage(ANARI_SEVERITY_DEBUG, "invoking array deleter");
-    if (captured.deleter)
+    if (captured.deleter) {
+      reportMessage(ANARI_SEVERITY_DEBUG, "invoking array deleter");
       captured.deleter(captured.deleterPtr, captured.mem);
+    }
     captured = {};
   } else if (ownership() == ArrayDataOwnership::MANAGED) {
     reportMessage(ANARI_SEVERITY_DEBUG, "freeing managed array");

@@ -110,11 +110,15 @@ void ObjectArray::removeAppendedHandles()
 
 void ObjectArray::updateInternalHandleArrays() const
 {
-  std::vector<BaseObject *> handles(m_capacity, nullptr);
+  // Without memory (given back at privatization) the handles stay as they
+  // are; only memory of an object element type holds handles.
   const auto *mem = static_cast<BaseObject *const *>(data());
-  // Only memory of an object element type holds handles.
-  if (mem && anari::isObject(elementType()))
-    std::copy(mem, mem + m_capacity, handles.begin());
+  if (!mem || !anari::isObject(elementType())) {
+    m_appHandles.resize(m_capacity, nullptr);
+    rebuildLiveHandles();
+    return;
+  }
+  std::vector<BaseObject *> handles(mem, mem + m_capacity);
   // New references first, so that a handle kept across the update survives.
   std::for_each(handles.begin(), handles.end(), addReference);
   m_appHandles.swap(handles);
@@ -132,8 +136,11 @@ void ObjectArray::rebuildLiveHandles() const
 
 void ObjectArray::privatize()
 {
-  // The references live in m_appHandles; the copy keeps data() valid.
+  // The handles and their references live on in m_appHandles, so the
+  // application's memory is given back now: a shared array forgets it, a
+  // captured one goes to its deleter.
   makePrivatizedCopy(m_capacity);
+  freeAppMemory();
 }
 
 } // namespace helium
