@@ -1,30 +1,16 @@
 #include "helium/BaseDevice.h"
 
-#include <algorithm>
-#include <vector>
-
 namespace helium {
 namespace detail {
 
-namespace {
-
-// Objects whose lock this thread holds through an ObjectLock.
-thread_local std::vector<const LockableObject *> t_heldLocks;
-
-} // namespace
-
+// Only the thread that holds the lock can find its own id as the owner, so
+// the test needs no further synchronization.
 ObjectLock::ObjectLock(LockableObject *object)
 {
-  if (!object || std::find(t_heldLocks.begin(), t_heldLocks.end(), object) !=
-                     t_heldLocks.end())
+  if (!object || object->m_lockOwner.load() == std::this_thread::get_id())
     return;
   object->m_objectMutex.lock();
-  try {
-    t_heldLocks.push_back(object);
-  } catch (...) {
-    object->m_objectMutex.unlock();
-    throw;
-  }
+  object->m_lockOwner.store(std::this_thread::get_id());
   m_locked = object;
 }
 
@@ -32,9 +18,8 @@ ObjectLock::~ObjectLock()
 {
   if (!m_locked)
     return;
+  m_locked->m_lockOwner.store(std::thread::id());
   m_locked->m_objectMutex.unlock();
-  t_heldLocks.erase(
-      std::find(t_heldLocks.begin(), t_heldLocks.end(), m_locked));
 }
 
 } // namespace detail

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <atomic>
 #include <mutex>
+#include <thread>
 
 namespace helium {
 
@@ -21,6 +23,8 @@ private:
   friend class detail::ObjectLock;
 
   std::mutex m_objectMutex;
+  // The thread holding m_objectMutex through a detail::ObjectLock.
+  std::atomic<std::thread::id> m_lockOwner{};
 };
 
 inline std::scoped_lock<std::mutex> LockableObject::scopeLockObject()
