@@ -1,0 +1,206 @@
+# A user's workflow from install to a failing test (cmake -P): installs this
+# build into a temporary prefix, builds the project in consumer/ against it
+# with find_package, and runs its capture tests through a missing baseline,
+# recording, passing, a changed scene, bad runs and re-recording.
+#
+# -D arguments: BUILD_DIR, CONFIG, WORK_DIR, CONSUMER_SOURCE_DIR, GENERATOR,
+# CXX_COMPILER, GTEST_DIR, STANDIN (the build uses the SDK stand-in),
+# SANITIZE (the build is sanitized, so the consumer must be too).
+cmake_minimum_required(VERSION 3.18)
+
+foreach(var BUILD_DIR WORK_DIR CONSUMER_SOURCE_DIR GENERATOR)
+  if(NOT ${var})
+    message(FATAL_ERROR "${var} is not set")
+  endif()
+endforeach()
+
+set(prefix ${WORK_DIR}/prefix)
+set(consumer ${WORK_DIR}/consumer)
+set(baselines ${WORK_DIR}/baselines)
+set(config_args "")
+if(CONFIG)
+  set(config_args --config ${CONFIG})
+endif()
+
+# What the steps switch on must not leak in from the caller.
+foreach(var ANARI_CAPTURE_RECORD ANARI_CAPTURE_DIR ANARI_LIBRARY
+            CONSUMER_MOVE_VERTEX CONSUMER_RENDERS CONSUMER_EXIT_CODE)
+  unset(ENV{${var}})
+endforeach()
+
+function(fail_with_output what output)
+  message(NOTICE "${output}")
+  message(FATAL_ERROR "${what}")
+endfunction()
+
+# Runs a command that must succeed.
+function(run what)
+  execute_process(COMMAND ${ARGN} RESULT_VARIABLE rc OUTPUT_VARIABLE out
+                  ERROR_VARIABLE out)
+  if(NOT rc STREQUAL "0")
+    fail_with_output("${what} failed (${rc})" "${out}")
+  endif()
+endfunction()
+
+# step(<name> PASS|FAIL [TESTS <regex>] [ENV <var>=<value>...]
+#      [EXPECT <text>...] [REJECT <text>...])
+# Runs the consumer's tests (those matching TESTS) with ENV set. ctest must
+# pass or fail as said, and its output must hold every EXPECT text and no
+# REJECT text.
+function(step name outcome)
+  cmake_parse_arguments(PARSE_ARGV 2 S "" "TESTS" "ENV;EXPECT;REJECT")
+  set(select "")
+  if(S_TESTS)
+    set(select -R "${S_TESTS}")
+  endif()
+  set(ctest_config "")
+  if(CONFIG)
+    set(ctest_config -C ${CONFIG})
+  endif()
+  execute_process(
+    COMMAND ${CMAKE_COMMAND} -E env ${S_ENV}
+            ${CMAKE_CTEST_COMMAND} ${ctest_config} -V ${select}
+    WORKING_DIRECTORY ${consumer}
+    RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE out)
+  if(outcome STREQUAL "PASS" AND NOT rc STREQUAL "0")
+    fail_with_output("step ${name}: the tests failed, expected a pass" "${out}")
+  elseif(outcome STREQUAL "FAIL" AND rc STREQUAL "0")
+    fail_with_output("step ${name}: the tests passed, expected a failure"
+                     "${out}")
+  endif()
+  foreach(text IN LISTS S_EXPECT)
+    string(FIND "${out}" "${text}" at)
+    if(at EQUAL -1)
+      fail_with_output("step ${name}: no '${text}' in the output" "${out}")
+    endif()
+  endforeach()
+  foreach(text IN LISTS S_REJECT)
+    string(FIND "${out}" "${text}" at)
+    if(NOT at EQUAL -1)
+      fail_with_output("step ${name}: unexpected '${text}' in the output"
+                       "${out}")
+    endif()
+  endforeach()
+  message(STATUS "step ${name}: ok")
+endfunction()
+
+# A baseline directory must hold its captures and exactly the blobs they
+# name.
+function(check_baseline dir want_captures)
+  file(GLOB captures RELATIVE ${dir} ${dir}/*.capture)
+  list(SORT captures)
+  if(NOT captures STREQUAL want_captures)
+    message(FATAL_ERROR
+      "${dir} holds the captures '${captures}', not '${want_captures}'")
+  endif()
+  set(named "")
+  foreach(capture IN LISTS captures)
+    file(STRINGS ${dir}/${capture} lines REGEX "^  blob ")
+    list(TRANSFORM lines REPLACE "^  blob (.*)$" "blobs/\\1.bin")
+    list(APPEND named ${lines})
+  endforeach()
+  list(REMOVE_DUPLICATES named)
+  list(SORT named)
+  file(GLOB_RECURSE blobs RELATIVE ${dir} ${dir}/blobs/*)
+  list(SORT blobs)
+  if(NOT named OR NOT blobs STREQUAL named)
+    message(FATAL_ERROR "${dir} holds the blobs '${blobs}', its captures "
+                        "name '${named}'")
+  endif()
+endfunction()
+
+file(REMOVE_RECURSE ${WORK_DIR})
+run("installing into ${prefix}"
+    ${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${prefix} ${config_args})
+
+set(sanitize_args "")
+if(SANITIZE)
+  set(flags "-fsanitize=address,undefined -fno-sanitize-recover=all")
+  set(sanitize_args "-DCMAKE_CXX_FLAGS=${flags} -fno-omit-frame-pointer"
+                    "-DCMAKE_EXE_LINKER_FLAGS=-fsanitize=address,undefined")
+endif()
+run("configuring the consumer project"
+    ${CMAKE_COMMAND} -S ${CONSUMER_SOURCE_DIR} -B ${consumer} -G ${GENERATOR}
+    -DCMAKE_PREFIX_PATH=${prefix} -DCMAKE_BUILD_TYPE=${CONFIG}
+    -DCMAKE_CXX_COMPILER=${CXX_COMPILER} -DGTest_DIR=${GTEST_DIR}
+    -DCONSUMER_BASELINES=${baselines} ${sanitize_args})
+run("building the consumer project"
+    ${CMAKE_COMMAND} --build ${consumer} ${config_args})
+
+# The stand-in's front end finds the installed device beside itself, with
+# no library path set.
+if(STANDIN)
+  set(app ${consumer}/scene_app)
+  if(NOT EXISTS ${app})
+    set(app ${consumer}/${CONFIG}/scene_app)
+  endif()
+  run("the installed front end loading the installed device"
+      ${CMAKE_COMMAND} -E env --unset=LD_LIBRARY_PATH ANARI_LIBRARY=capture
+      ANARI_CAPTURE_DIR=${WORK_DIR}/direct ${app})
+  if(NOT EXISTS ${WORK_DIR}/direct/frame0000_render0000.capture)
+    message(FATAL_ERROR "scene_app wrote no capture through the front end")
+  endif()
+endif()
+
+set(scene_dir ${baselines}/scene)
+set(one frame0000_render0000.capture)
+set(two frame0000_render0000.capture frame0000_render0001.capture)
+
+step(missing_baseline FAIL TESTS "^scene$"
+  EXPECT "the baseline directory '${scene_dir}' does not exist; record it")
+
+step(record PASS TESTS "^scene" ENV ANARI_CAPTURE_RECORD=1
+  EXPECT "recorded 1 capture(s) and 2 blob(s) into '${scene_dir}'"
+         "recorded 2 capture(s) and 2 blob(s) into '${baselines}/tolerant'")
+check_baseline(${scene_dir} "${one}")
+check_baseline(${baselines}/tolerant "${two}")
+
+# A capture left in the run's directory by an earlier run is not compared.
+file(WRITE ${consumer}/anari_capture/scene/frame0099_render0000.capture "")
+step(unchanged PASS TESTS "^scene$"
+  EXPECT "frame0000_render0000.capture matches the baseline"
+  REJECT "frame0099")
+
+# The change fails the exact test, within the tolerance it passes, and the
+# C++ test reads the same difference through the library.
+step(changed_scene FAIL ENV CONSUMER_MOVE_VERTEX=0.001
+  EXPECT "frame0000_render0000.capture differs from the baseline '${scene_dir}':"
+         "world.surface[0].geometry.vertex.position[5]: expected (1.25, 0, 0), got (1.251, 0, 0)"
+         "1 difference"
+         "1 of 1 capture(s) do not match"
+         "1 tests failed out of 3"
+         "- scene (Failed)"
+  REJECT "- scene_tolerant (Failed)" "- compare_api (Failed)")
+
+step(extra_capture FAIL TESTS "^scene$" ENV CONSUMER_RENDERS=2
+  EXPECT "frame0000_render0001.capture was written by this run but is not in the baseline '${scene_dir}'")
+step(no_capture FAIL TESTS "^scene$" ENV CONSUMER_RENDERS=0
+  EXPECT "the application wrote no capture into '${consumer}/anari_capture/scene'")
+
+# A failed run records nothing.
+file(SHA256 ${scene_dir}/${one} before)
+step(failing_app FAIL TESTS "^scene$"
+  ENV ANARI_CAPTURE_RECORD=1 CONSUMER_EXIT_CODE=3
+  EXPECT "the application failed (exit code 3)"
+  REJECT "recorded")
+file(SHA256 ${scene_dir}/${one} after)
+if(NOT before STREQUAL after)
+  message(FATAL_ERROR "a failed recording changed the baseline")
+endif()
+check_baseline(${scene_dir} "${one}")
+
+# Re-recording replaces captures and blobs (a stale blob included) and
+# leaves other files alone.
+file(WRITE ${scene_dir}/blobs/0123456789abcdef.bin "stale")
+file(WRITE ${scene_dir}/README.txt "baselines of the scene test")
+step(rerecord PASS TESTS "^scene$"
+  ENV ANARI_CAPTURE_RECORD=1 CONSUMER_MOVE_VERTEX=0.001 CONSUMER_RENDERS=2
+  EXPECT "recorded 2 capture(s) and 2 blob(s) into '${scene_dir}'")
+check_baseline(${scene_dir} "${two}")
+if(NOT EXISTS ${scene_dir}/README.txt)
+  message(FATAL_ERROR "recording removed a file that is not a capture")
+endif()
+
+step(missing_from_run FAIL TESTS "^scene$" ENV CONSUMER_MOVE_VERTEX=0.001
+  EXPECT "frame0000_render0000.capture matches the baseline"
+         "frame0000_render0001.capture is in the baseline '${scene_dir}' but this run did not write it")
