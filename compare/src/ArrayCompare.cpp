@@ -114,7 +114,8 @@ void Differ::reportArrayField(const std::string &path, const char *field,
                               const std::string &expected,
                               const std::string &actual)
 {
-  add(join(path, field), expected, actual);
+  if (!countedOnly())
+    add(join(path, field), expected, actual);
 }
 
 void Differ::compareValueArray(const std::string &path, const Block &bE,
@@ -208,10 +209,14 @@ void Differ::forEachDifferingElement(const Elements &eE, const Elements &eA,
   } else {
     std::vector<Scalar> x, y;
     const bool numeric = layout.kind != Layout::Other && layout.components != 0;
+    const bool bothInline = !eE.fromBlob && !eA.fromBlob;
     for (uint64_t i = 0; i < n; ++i) {
       ++visited;
       bool same;
-      if (numeric && eE.components(i, x) && eA.components(i, y)) {
+      if (bothInline && (*eE.items)[i] == (*eA.items)[i]) {
+        // Equal texts read as equal values, or are equal as text.
+        same = true;
+      } else if (numeric && eE.components(i, x) && eA.components(i, y)) {
         same = true;
         for (uint64_t k = 0; k < layout.components && same; ++k) {
           switch (layout.kind) {
@@ -246,7 +251,8 @@ void Differ::compareElements(const std::string &path, const Elements &eE,
   forEachDifferingElement(eE, eA, [&](uint64_t i) {
     ++differing;
     if (listed < m_options.maxElementDifferences) {
-      add(elementPath(path, i), eE.text(i), eA.text(i));
+      if (!countedOnly())
+        add(elementPath(path, i), eE.text(i), eA.text(i));
       ++listed;
     } else if (m_probing) {
       ++m_probeCount;
@@ -271,6 +277,9 @@ bool Differ::tuplesMatch(const std::string &typeName,
                          const std::string &expectedValue,
                          const std::string &actualValue) const
 {
+  // Equal texts read as equal numbers, or are equal as text.
+  if (expectedValue == actualValue)
+    return true;
   const std::vector<std::string> pe = detail::splitTuple(expectedValue);
   const std::vector<std::string> pa = detail::splitTuple(actualValue);
   if (pe.size() != pa.size())

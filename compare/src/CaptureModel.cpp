@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstring>
+#include <string_view>
 #include <utility>
 
 namespace anari::velcomp::detail {
@@ -55,7 +56,7 @@ constexpr std::array<Prefix, 5> kPrefixes{{
     {"ANARI_INT", Layout::Int},
 }};
 
-constexpr std::array<const char *, 18> kObjectTypes{{
+constexpr std::array<std::string_view, 18> kObjectTypes{{
     "ANARI_OBJECT",
     "ANARI_ARRAY",
     "ANARI_ARRAY1D",
@@ -113,8 +114,10 @@ Layout layoutOf(const std::string &typeName)
 
 bool isObjectType(const std::string &typeName)
 {
-  for (const char *name : kObjectTypes) {
-    if (typeName == name)
+  // Called for every entry; views compare their lengths first.
+  const std::string_view name(typeName);
+  for (std::string_view objectType : kObjectTypes) {
+    if (name == objectType)
       return true;
   }
   return false;

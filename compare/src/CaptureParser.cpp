@@ -8,7 +8,10 @@
 
 namespace anari::velcomp::detail {
 
-std::string trim(const std::string &text)
+namespace {
+
+// trim on a view, so that lines are cut up without copies.
+std::string_view trimView(std::string_view text)
 {
   size_t begin = 0;
   size_t end = text.size();
@@ -18,6 +21,13 @@ std::string trim(const std::string &text)
                          text[end - 1] == '\r'))
     --end;
   return text.substr(begin, end - begin);
+}
+
+} // namespace
+
+std::string trim(const std::string &text)
+{
+  return std::string(trimView(text));
 }
 
 std::string fail(size_t lineNumber, const std::string &message)
@@ -65,11 +75,11 @@ public:
   {
     if (m_lines.empty())
       return failWith(kNotACapture);
-    const std::string header = line(0);
-    static const std::string kMagic = "anari-capture ";
-    if (header.compare(0, kMagic.size(), kMagic) != 0)
+    const std::string_view header = line(0);
+    constexpr std::string_view kMagic = "anari-capture ";
+    if (header.substr(0, kMagic.size()) != kMagic)
       return failWith(kNotACapture);
-    const std::string versionText = header.substr(kMagic.size());
+    const std::string versionText(header.substr(kMagic.size()));
     const int version = std::atoi(versionText.c_str());
     if (version < kMinVersion || version > kMaxVersion) {
       return failWith("unsupported capture format version " + versionText +
@@ -80,12 +90,12 @@ public:
 
     size_t cursor = 1;
     while (cursor < m_lines.size()) {
-      const std::string text = line(cursor);
+      const std::string_view text = line(cursor);
       if (text.empty()) {
         ++cursor;
         continue;
       }
-      if (text.size() < 3 || text.compare(text.size() - 2, 2, " {") != 0)
+      if (text.size() < 3 || text.substr(text.size() - 2) != " {")
         return failWith(fail(cursor + 1, "expected a block, '<id> {'"));
       if (!readBlock(text, cursor))
         return false;
@@ -97,11 +107,7 @@ public:
 
 private:
   // Line i (0-based), trimmed.
-  std::string line(size_t i) const
-  {
-    // trim works on strings; the copy is needed for the entry texts anyway.
-    return trim(std::string(m_lines[i]));
-  }
+  std::string_view line(size_t i) const { return trimView(m_lines[i]); }
 
   bool failWith(const std::string &message)
   {
@@ -110,27 +116,28 @@ private:
   }
 
   // Reads the block whose header is at cursor; leaves cursor after its "}".
-  bool readBlock(const std::string &headerText, size_t &cursor)
+  bool readBlock(std::string_view headerText, size_t &cursor)
   {
     const size_t headerLine = cursor + 1;
-    const std::string header = headerText.substr(0, headerText.size() - 2);
+    const std::string_view header = headerText.substr(0, headerText.size() - 2);
     Block block;
     const size_t blank = header.find(' ');
-    block.id = header.substr(0, blank);
-    if (blank != std::string::npos) {
+    block.id = std::string(header.substr(0, blank));
+    if (blank != std::string_view::npos) {
       block.hasSubtype = true;
-      block.subtype = trim(header.substr(blank + 1));
+      block.subtype = std::string(trimView(header.substr(blank + 1)));
     }
     block.type = block.id.substr(0, block.id.find('@'));
-    const std::string notClosed = "the block '" + block.id + "' is not closed";
 
     const bool isWarnings = block.id == "warnings";
     const bool untypedEntries = block.isArray() || block.id == "calls";
     ++cursor;
     for (;;) {
-      if (cursor >= m_lines.size())
-        return failWith(fail(headerLine, notClosed));
-      const std::string text = line(cursor);
+      if (cursor >= m_lines.size()) {
+        return failWith(
+            fail(headerLine, "the block '" + block.id + "' is not closed"));
+      }
+      const std::string_view text = line(cursor);
       ++cursor;
       if (text.empty())
         continue;
@@ -138,26 +145,26 @@ private:
         break;
       if (isWarnings) {
         Entry entry;
-        entry.value = text;
+        entry.value = std::string(text);
         block.entries.push_back(std::move(entry));
         continue;
       }
 
       const size_t entryLine = cursor; // 1-based number of the line just read
       const size_t nameEnd = text.find(' ');
-      if (nameEnd == std::string::npos)
+      if (nameEnd == std::string_view::npos)
         return failWith(fail(entryLine, "expected '<name> <value>'"));
       Entry entry;
-      entry.name = text.substr(0, nameEnd);
-      std::string rest = text.substr(nameEnd + 1);
+      entry.name = std::string(text.substr(0, nameEnd));
+      const std::string_view rest = text.substr(nameEnd + 1);
       if (untypedEntries) {
-        entry.value = std::move(rest);
+        entry.value = std::string(rest);
       } else {
         const size_t typeEnd = rest.find(' ');
-        if (typeEnd == std::string::npos)
+        if (typeEnd == std::string_view::npos)
           return failWith(fail(entryLine, "expected '<name> <type> <value>'"));
-        entry.type = rest.substr(0, typeEnd);
-        entry.value = trim(rest.substr(typeEnd + 1));
+        entry.type = std::string(rest.substr(0, typeEnd));
+        entry.value = std::string(trimView(rest.substr(typeEnd + 1)));
       }
 
       if (entry.value == "[") {
@@ -166,11 +173,11 @@ private:
           if (cursor >= m_lines.size()) {
             return failWith(fail(entryLine, "the list is not closed with ']'"));
           }
-          std::string item = line(cursor);
+          const std::string_view item = line(cursor);
           ++cursor;
           if (item == "]")
             break;
-          entry.items.push_back(std::move(item));
+          entry.items.emplace_back(item);
         }
       } else if (entry.value == "[]") {
         entry.isList = true;
@@ -201,9 +208,11 @@ private:
       return failWith(
           fail(headerLine, "'" + block.id + "' is not an ID, 'type@n'"));
     }
-    const std::string id = block.id;
-    if (!m_model.objects.emplace(id, std::move(block)).second)
-      return failWith(fail(headerLine, "the ID '" + id + "' is used twice"));
+    auto [at, inserted] = m_model.objects.try_emplace(block.id);
+    if (!inserted)
+      return failWith(
+          fail(headerLine, "the ID '" + block.id + "' is used twice"));
+    at->second = std::move(block);
     return true;
   }
 

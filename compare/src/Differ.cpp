@@ -19,29 +19,54 @@ const char *sideName(int side)
 }
 
 // The first entry of every name, ordered by name: what Block::find gives for
-// each name, without a linear search per name.
-std::vector<const Entry *> firstEntriesByName(const Block &block)
+// each name, without a linear search per name. The device writes entries in
+// strictly ascending name order; such a block is used as it is.
+class EntriesByName
 {
-  std::vector<const Entry *> entries;
-  entries.reserve(block.entries.size());
-  for (const Entry &entry : block.entries)
-    entries.push_back(&entry);
-  std::stable_sort(
-      entries.begin(), entries.end(),
-      [](const Entry *x, const Entry *y) { return x->name < y->name; });
-  entries.erase(std::unique(entries.begin(), entries.end(),
-                            [](const Entry *x, const Entry *y) {
-                              return x->name == y->name;
-                            }),
-                entries.end());
-  return entries;
-}
+public:
+  explicit EntriesByName(const Block &block) : m_entries(block.entries)
+  {
+    for (size_t i = 1; i < m_entries.size(); ++i) {
+      if (!(m_entries[i - 1].name < m_entries[i].name)) {
+        sort();
+        break;
+      }
+    }
+  }
+
+  size_t size() const { return m_sorted ? m_order.size() : m_entries.size(); }
+  const Entry *operator[](size_t i) const
+  {
+    return m_sorted ? m_order[i] : &m_entries[i];
+  }
+
+private:
+  void sort()
+  {
+    m_sorted = true;
+    m_order.reserve(m_entries.size());
+    for (const Entry &entry : m_entries)
+      m_order.push_back(&entry);
+    std::stable_sort(
+        m_order.begin(), m_order.end(),
+        [](const Entry *x, const Entry *y) { return x->name < y->name; });
+    m_order.erase(std::unique(m_order.begin(), m_order.end(),
+                              [](const Entry *x, const Entry *y) {
+                                return x->name == y->name;
+                              }),
+                  m_order.end());
+  }
+
+  const std::vector<Entry> &m_entries;
+  bool m_sorted{false};
+  std::vector<const Entry *> m_order;
+};
 
 // Walks two name-ordered entry lists together, giving every name once with
 // its entry on each side (null where a side has none).
 template <typename Visit>
-void forEachName(const std::vector<const Entry *> &expected,
-                 const std::vector<const Entry *> &actual, Visit &&visit)
+void forEachName(const EntriesByName &expected, const EntriesByName &actual,
+                 Visit &&visit)
 {
   size_t i = 0, j = 0;
   while (i < expected.size() || j < actual.size()) {
@@ -82,10 +107,24 @@ Differ::Differ(const Capture &expected, const Capture &actual,
                const detail::Model &actualModel, const DiffOptions &options,
                DiffResult *result, const EngineLimits &limits)
     : m_captures{&expected, &actual}, m_models{&expectedModel, &actualModel},
-      m_options(options), m_result(result), m_limits(limits)
+      m_options(options), m_result(result), m_index{ObjectIndex(expectedModel),
+                                                    ObjectIndex(actualModel)},
+      m_limits(limits)
 {
   for (const std::string &pattern : options.unorderedArrays)
     m_patterns.push_back(segments(pattern));
+  for (int side = 0; side < 2; ++side) {
+    m_visits[side].resize(m_index[side].size());
+    m_hashes[side].resize(m_index[side].size());
+    m_hashState[side].resize(m_index[side].size(), HashState::Unknown);
+  }
+}
+
+Differ::Visit &Differ::visit(int side, Id id)
+{
+  const size_t index = m_index[side].find(id);
+  return index == ObjectIndex::kNone ? m_undefinedVisits[side][id]
+                                     : m_visits[side][index];
 }
 
 void Differ::compareAll()
@@ -123,16 +162,27 @@ void Differ::addNote(const std::string &path, const std::string &note)
   m_result->differences.push_back(Difference{path, {}, {}, note});
 }
 
+bool Differ::countedOnly()
+{
+  if (m_probing) {
+    ++m_probeCount;
+    return true;
+  }
+  if (m_result->differences.size() < m_options.maxDifferences)
+    return false;
+  ++m_result->total;
+  return true;
+}
+
 const Block &Differ::block(int side, const std::string &id) const
 {
-  const auto &objects = m_models[side]->objects;
-  const auto found = objects.find(id);
-  if (found == objects.end()) {
+  const size_t index = m_index[side].find(id);
+  if (index == ObjectIndex::kNone) {
     throw InvalidCapture(std::string("the ") + sideName(side) +
                          " capture refers to '" + id +
                          "', which it does not define");
   }
-  return found->second;
+  return m_index[side].block(index);
 }
 
 std::string Differ::describe(int side, const std::string &id) const
@@ -172,13 +222,15 @@ void Differ::compareRef(const std::string &path, const std::string &e,
     return;
   }
 
-  const auto paired = m_expectedToActual.find(e);
-  if (paired != m_expectedToActual.end()) {
-    if (paired->second != a)
+  // Visits stay where they are while others are added.
+  Visit &visitE = visit(0, e);
+  if (visitE.paired) {
+    if (visitE.partner != a)
       reportPairedElsewhere(path, 0, e);
     return;
   }
-  if (m_actualToExpected.count(a) != 0) {
+  Visit &visitA = visit(1, a);
+  if (visitA.paired) {
     reportPairedElsewhere(path, 1, a);
     return;
   }
@@ -186,10 +238,8 @@ void Differ::compareRef(const std::string &path, const std::string &e,
   DepthGuard depth(*this);
   if (m_probing)
     countTrialSteps(1);
-  m_expectedToActual.emplace(e, a);
-  m_actualToExpected.emplace(a, e);
-  m_expectedFirstPath.emplace(e, path);
-  m_actualFirstPath.emplace(a, path);
+  pair(visitE, a, path);
+  pair(visitA, e, path);
   m_pairLog.emplace_back(e, a);
 
   const Block &bE = block(0, e);
@@ -203,16 +253,34 @@ void Differ::compareRef(const std::string &path, const std::string &e,
 void Differ::reportNullMismatch(const std::string &path, const std::string &e,
                                 const std::string &a)
 {
+  if (countedOnly())
+    return;
   add(path, e == "null" ? "null" : describe(0, e),
       a == "null" ? "null" : describe(1, a));
+}
+
+void Differ::pair(Visit &visit, Id partner, const std::string &path)
+{
+  visit.paired = true;
+  visit.partner = partner;
+  if (!visit.hasFirstPath) {
+    visit.hasFirstPath = true;
+    visit.firstPathBegin = m_paths.size();
+    visit.firstPathSize = path.size();
+    m_paths += path;
+  }
 }
 
 void Differ::reportPairedElsewhere(const std::string &path, int side,
                                    const std::string &id)
 {
-  const std::string &first =
-      side == 0 ? m_expectedFirstPath[id] : m_actualFirstPath[id];
-  const std::string where = first.empty() ? "the frame" : first;
+  if (countedOnly())
+    return;
+  const Visit &visit = this->visit(side, id);
+  const std::string where =
+      visit.firstPathSize == 0
+          ? std::string("the frame")
+          : m_paths.substr(visit.firstPathBegin, visit.firstPathSize);
   if (side == 0) {
     addNote(path,
             "expected the object also at " + where + ", got another object");
@@ -226,7 +294,7 @@ void Differ::compareObject(const std::string &path, const Block &bE,
 {
   if (bE.hasSubtype != bA.hasSubtype || bE.subtype != bA.subtype)
     reportSubtype(path, bE, bA);
-  forEachName(firstEntriesByName(bE), firstEntriesByName(bA),
+  forEachName(EntriesByName(bE), EntriesByName(bA),
               [this, &path](const std::string &, const Entry *x,
                             const Entry *y) { compareEntry(path, x, y); });
 }
@@ -234,6 +302,8 @@ void Differ::compareObject(const std::string &path, const Block &bE,
 void Differ::reportSubtype(const std::string &path, const Block &bE,
                            const Block &bA)
 {
+  if (countedOnly())
+    return;
   add(join(path, "@subtype"), bE.hasSubtype ? bE.subtype : "<none>",
       bA.hasSubtype ? bA.subtype : "<none>");
 }
@@ -251,13 +321,17 @@ void Differ::compareEntry(const std::string &path, const Entry *x,
 void Differ::compareValueEntry(const std::string &p, const Entry *x,
                                const Entry *y)
 {
+  // The texts of a difference are built only when it will be kept.
   if (!x || !y) {
-    add(p, x ? describeEntry(*x) : "<absent>",
-        y ? describeEntry(*y) : "<absent>");
+    if (!countedOnly()) {
+      add(p, x ? describeEntry(*x) : "<absent>",
+          y ? describeEntry(*y) : "<absent>");
+    }
   } else if (x->type != y->type) {
-    add(p, "type " + x->type, y->type);
+    if (!countedOnly())
+      add(p, "type " + x->type, y->type);
   } else if (x->isList || y->isList) {
-    if (x->items != y->items || x->isList != y->isList)
+    if ((x->items != y->items || x->isList != y->isList) && !countedOnly())
       add(p, describeEntry(*x), describeEntry(*y));
   } else if (x->type.compare(0, 11, "ANARI_FLOAT") == 0) {
     if (!tuplesMatch(x->type, x->value, y->value))
@@ -318,7 +392,7 @@ void Differ::compareCalls()
   const Entry *totalA = a.calls.find("total");
   if (valueOf(totalE) != valueOf(totalA))
     add("calls.total", valueOf(totalE), valueOf(totalA));
-  forEachName(firstEntriesByName(e.calls), firstEntriesByName(a.calls),
+  forEachName(EntriesByName(e.calls), EntriesByName(a.calls),
               [&](const std::string &name, const Entry *x, const Entry *y) {
                 if (name == "total")
                   return;

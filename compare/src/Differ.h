@@ -4,6 +4,7 @@
 // step from their frames and records every difference in a DiffResult.
 
 #include "Elements.h"
+#include "ObjectIndex.h"
 #include "PathPattern.h"
 
 #include "velcomp/CaptureModel.h"
@@ -13,6 +14,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -55,6 +57,9 @@ public:
   void add(const std::string &path, const std::string &expectedText,
            const std::string &actualText);
   void addNote(const std::string &path, const std::string &note);
+  // Counts a difference the result would not keep (or any difference during
+  // a trial) and says so; callers then skip building its texts.
+  bool countedOnly();
 
   const detail::Block &block(int side, const std::string &id) const;
   std::string describe(int side, const std::string &id) const;
@@ -84,6 +89,20 @@ public:
                         const std::vector<std::string> &actualItems);
 
 private:
+  // Object IDs are views of the models' texts, which outlive the Differ.
+  using Id = std::string_view;
+  // What the walk knows of one object of one side: its partner while the
+  // two are paired (a trial's undo unpairs them), and the path at which the
+  // walk first reached it, which stays.
+  struct Visit
+  {
+    bool paired{false};
+    Id partner;
+    bool hasFirstPath{false};
+    size_t firstPathBegin{0}; // in m_paths
+    size_t firstPathSize{0};
+  };
+
   // Counts one level of nesting for as long as it lives.
   class DepthGuard
   {
@@ -125,10 +144,6 @@ private:
                   const std::vector<std::string> &actualItems,
                   const std::vector<bool> &matchedExpected,
                   const std::vector<bool> &matchedActual);
-  [[gnu::noinline]] bool cachedHash(int side, const std::string &id,
-                                    uint64_t &hash) const;
-  [[gnu::noinline]] void storeHash(int side, const std::string &id,
-                                   uint64_t hash);
   [[gnu::noinline]] std::vector<std::pair<size_t, size_t>>
   exactMatches(const std::vector<std::string> &expectedItems,
                const std::vector<std::string> &actualItems,
@@ -142,6 +157,8 @@ private:
                                           const char *field,
                                           const std::string &expected,
                                           const std::string &actual);
+  Visit &visit(int side, Id id);
+  void pair(Visit &visit, Id partner, const std::string &path);
   void compareExtensions();
   void compareWarnings();
   void compareCalls();
@@ -161,12 +178,22 @@ private:
   std::array<const detail::Model *, 2> m_models;
   const DiffOptions &m_options;
   DiffResult *m_result;
-  std::unordered_map<std::string, std::string> m_expectedToActual;
-  std::unordered_map<std::string, std::string> m_actualToExpected;
-  std::unordered_map<std::string, std::string> m_expectedFirstPath;
-  std::unordered_map<std::string, std::string> m_actualFirstPath;
-  std::vector<std::pair<std::string, std::string>> m_pairLog;
-  std::array<std::unordered_map<std::string, uint64_t>, 2> m_hashCache;
+  // Indexed by side: every object block by number, what the walk knows of
+  // each, and of IDs that refer to no block.
+  std::array<ObjectIndex, 2> m_index;
+  std::array<std::vector<Visit>, 2> m_visits;
+  std::array<std::unordered_map<Id, Visit>, 2> m_undefinedVisits;
+  std::string m_paths; // all first paths, one after the other
+  std::vector<std::pair<Id, Id>> m_pairLog;
+  // The structural hash cache, by block number.
+  enum class HashState : uint8_t
+  {
+    Unknown,
+    Computing,
+    Known
+  };
+  std::array<std::vector<uint64_t>, 2> m_hashes;
+  std::array<std::vector<HashState>, 2> m_hashState;
   bool m_probing{false};
   size_t m_probeCount{0};
 

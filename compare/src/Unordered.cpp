@@ -67,9 +67,16 @@ bool Differ::isUnordered(const std::string &path,
 namespace {
 
 // The entries of a block in byte order of their names.
+// The entries of a block in byte order of their names; empty when the block
+// already lists them in that order, as the device writes them.
 [[gnu::noinline]] std::vector<const Entry *> sortedByName(const Block &b)
 {
   std::vector<const Entry *> entries;
+  bool sorted = true;
+  for (size_t i = 1; i < b.entries.size() && sorted; ++i)
+    sorted = !(b.entries[i].name < b.entries[i - 1].name);
+  if (sorted)
+    return entries;
   entries.reserve(b.entries.size());
   for (const Entry &entry : b.entries)
     entries.push_back(&entry);
@@ -90,14 +97,17 @@ uint64_t Differ::structuralHash(int side, const std::string &id)
 {
   if (id == "null")
     return kNullHash;
-  uint64_t known;
-  if (cachedHash(side, id, known))
-    return known;
+  const size_t index = m_index[side].find(id);
+  if (index == ObjectIndex::kNone)
+    block(side, id); // throws: the capture does not define the ID
+  if (m_hashState[side][index] != HashState::Unknown)
+    return m_hashes[side][index];
   // A cycle that leads back here while this hash is computed contributes 0.
-  storeHash(side, id, 0);
+  m_hashState[side][index] = HashState::Computing;
+  m_hashes[side][index] = 0;
   DepthGuard depth(*this);
 
-  const Block &b = block(side, id);
+  const Block &b = m_index[side].block(index);
   const bool objectItems = hasObjectItems(b);
   Fnv1a hash;
   hash.bytes(b.type);
@@ -105,7 +115,10 @@ uint64_t Differ::structuralHash(int side, const std::string &id)
   if (b.hasSubtype)
     hash.bytes(b.subtype);
   hash.separator();
-  for (const Entry *entry : sortedByName(b)) {
+  const std::vector<const Entry *> order = sortedByName(b);
+  const size_t count = b.entries.size();
+  for (size_t n = 0; n < count; ++n) {
+    const Entry *entry = order.empty() ? &b.entries[n] : order[n];
     hash.bytes(entry->name);
     hash.separator();
     hash.bytes(entry->type);
@@ -126,23 +139,9 @@ uint64_t Differ::structuralHash(int side, const std::string &id)
       hash.separator();
     }
   }
-  storeHash(side, id, hash.value());
+  m_hashes[side][index] = hash.value();
+  m_hashState[side][index] = HashState::Known;
   return hash.value();
-}
-
-bool Differ::cachedHash(int side, const std::string &id, uint64_t &hash) const
-{
-  const auto &cache = m_hashCache[side];
-  const auto found = cache.find(id);
-  if (found == cache.end())
-    return false;
-  hash = found->second;
-  return true;
-}
-
-void Differ::storeHash(int side, const std::string &id, uint64_t hash)
-{
-  m_hashCache[side][id] = hash;
 }
 
 void Differ::countTrialSteps(uint64_t steps)
@@ -167,8 +166,8 @@ bool Differ::trial(const std::string &path, const std::string &e,
   m_probing = wasProbing;
   while (m_pairLog.size() > logLength) {
     const auto &[expectedId, actualId] = m_pairLog.back();
-    m_expectedToActual.erase(expectedId);
-    m_actualToExpected.erase(actualId);
+    visit(0, expectedId).paired = false;
+    visit(1, actualId).paired = false;
     m_pairLog.pop_back();
   }
   const bool success = m_probeCount == probeCount;
@@ -270,7 +269,7 @@ void Differ::reportUnmatched(const std::string &path,
                              const std::vector<bool> &matchedA)
 {
   for (size_t i = 0; i < eItems.size(); ++i) {
-    if (!matchedE[i]) {
+    if (!matchedE[i] && !countedOnly()) {
       addNote(elementPath(path, i),
               "no matching element, expected " +
                   (eItems[i] == "null" ? std::string("null")
@@ -278,7 +277,7 @@ void Differ::reportUnmatched(const std::string &path,
     }
   }
   for (size_t k = 0; k < aItems.size(); ++k) {
-    if (!matchedA[k]) {
+    if (!matchedA[k] && !countedOnly()) {
       addNote(elementPath(path, k),
               "unexpected element, " + (aItems[k] == "null"
                                             ? std::string("null")
