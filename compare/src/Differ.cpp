@@ -238,6 +238,11 @@ void Differ::compareRef(const std::string &path, const std::string &e,
   DepthGuard depth(*this);
   if (m_probing)
     countTrialSteps(1);
+  if (path.size() > m_limits.maxPathLength) {
+    throw InvalidCapture("a path in the object graph is longer than " +
+                         std::to_string(m_limits.maxPathLength) +
+                         " characters");
+  }
   pair(visitE, a, path);
   pair(visitA, e, path);
   m_pairLog.emplace_back(e, a);
@@ -264,6 +269,10 @@ void Differ::pair(Visit &visit, Id partner, const std::string &path)
   visit.paired = true;
   visit.partner = partner;
   if (!visit.hasFirstPath) {
+    if (m_paths.size() + path.size() > m_limits.maxStoredPaths) {
+      throw InvalidCapture("the paths of the object graph take more than " +
+                           std::to_string(m_limits.maxStoredPaths) + " bytes");
+    }
     visit.hasFirstPath = true;
     visit.firstPathBegin = m_paths.size();
     visit.firstPathSize = path.size();

@@ -30,6 +30,10 @@ struct EngineLimits
   // Object comparisons and array elements visited by trial comparisons of
   // unordered arrays, whose second pass is quadratic.
   uint64_t maxTrialSteps{100000000};
+  // Paths are copied once per level and kept for every object, so crafted
+  // long names could otherwise fill the memory.
+  size_t maxPathLength{65536};
+  size_t maxStoredPaths{size_t(256) << 20}; // bytes of all first paths
 };
 
 // diffCaptures with explicit limits.

@@ -128,6 +128,39 @@ TEST(Robustness, QuadraticMatchingIsBounded)
       "more than 100 trial comparisons");
 }
 
+TEST(Robustness, LongPathsAreBounded)
+{
+  // One long parameter name, and an array of many objects below it.
+  const std::string name(5000, 'n');
+  std::string text = "frame@0 {\n  " + name +
+                     " ANARI_ARRAY1D array1d@0\n}\n"
+                     "array1d@0 {\n  elementType ANARI_OBJECT\n"
+                     "  dimensions (300)\n  data [\n";
+  for (int i = 0; i < 300; ++i)
+    text += "    object@" + std::to_string(i) + "\n";
+  text += "  ]\n}\n";
+  for (int i = 0; i < 300; ++i)
+    text += "object@" + std::to_string(i) + " {\n}\n";
+
+  EXPECT_EQ(diffTexts(text, text).status, 0);
+
+  anari::velcomp::EngineLimits shortPaths;
+  shortPaths.maxPathLength = 4096;
+  DiffResult result = anari::velcomp::diffCapturesWithLimits(
+      inMemory(text), inMemory(text), {}, shortPaths);
+  EXPECT_EQ(result.status, 2);
+  EXPECT_EQ(result.error,
+            "a path in the object graph is longer than 4096 characters");
+
+  anari::velcomp::EngineLimits fewPaths;
+  fewPaths.maxStoredPaths = 1000000;
+  result = anari::velcomp::diffCapturesWithLimits(inMemory(text),
+                                                  inMemory(text), {}, fewPaths);
+  EXPECT_EQ(result.status, 2);
+  EXPECT_EQ(result.error,
+            "the paths of the object graph take more than 1000000 bytes");
+}
+
 const std::string kSmall = R"(frame@0 "x" {
   size ANARI_UINT32_VEC2 (4, 4)
   world ANARI_WORLD world@0
