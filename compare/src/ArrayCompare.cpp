@@ -184,11 +184,11 @@ void Differ::forEachDifferingElement(const Elements &eE, const Elements &eA,
       bool same = true;
       if (floats && (width == 4 || width == 8)) {
         for (uint64_t k = 0; k < layout.components && same; ++k) {
-          const double x =
+          const double xk =
               width == 4 ? load<float>(pE + 4 * k) : load<double>(pE + 8 * k);
-          const double y =
+          const double yk =
               width == 4 ? load<float>(pA + 4 * k) : load<double>(pA + 8 * k);
-          same = x == y || floatsMatch(x, y, width == 8, m_options);
+          same = xk == yk || floatsMatch(xk, yk, width == 8, m_options);
         }
       } else if (!floats && width <= 8) {
         // Integers and bools are compared by their stored values.

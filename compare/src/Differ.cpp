@@ -64,9 +64,9 @@ private:
 
 // Walks two name-ordered entry lists together, giving every name once with
 // its entry on each side (null where a side has none).
-template <typename Visit>
+template <typename OnName>
 void forEachName(const EntriesByName &expected, const EntriesByName &actual,
-                 Visit &&visit)
+                 OnName &&visit)
 {
   size_t i = 0, j = 0;
   while (i < expected.size() || j < actual.size()) {
