@@ -96,8 +96,8 @@ set(ANARI_CAPTURE_ENVIRONMENT${environment})
 set(ANARI_CAPTURE_DEVICE_DIR [==[$<TARGET_FILE_DIR:anari_capture::capture>]==])
 ")
 
-  add_test(NAME ${T_NAME}
+  add_test(NAME "${T_NAME}"
     COMMAND ${CMAKE_COMMAND} "-DANARI_CAPTURE_TEST_ARGS=${args}"
             -P "${CMAKE_CURRENT_FUNCTION_LIST_DIR}/AnariCaptureTestDriver.cmake")
-  set_tests_properties(${T_NAME} PROPERTIES LABELS anari_capture)
+  set_tests_properties("${T_NAME}" PROPERTIES LABELS anari_capture)
 endfunction()

@@ -21,11 +21,13 @@ set_target_properties(velcomp_compare PROPERTIES EXPORT_NAME compare)
 set_target_properties(capture_text PROPERTIES EXPORT_NAME capture_text)
 set_target_properties(velcomp PROPERTIES EXPORT_NAME velcomp)
 
-# Installed binaries keep finding the libraries they linked from outside the
-# build (an installed SDK); the device also looks beside itself.
+# Installed binaries keep finding the shared libraries they linked from
+# outside the build (an installed SDK), and velcomp those of the prefix.
 set_target_properties(anari_library_capture PROPERTIES
-  INSTALL_RPATH "$ORIGIN" INSTALL_RPATH_USE_LINK_PATH ON)
-set_target_properties(velcomp PROPERTIES INSTALL_RPATH_USE_LINK_PATH ON)
+  INSTALL_RPATH_USE_LINK_PATH ON)
+set_target_properties(velcomp PROPERTIES
+  INSTALL_RPATH "$ORIGIN/../${CMAKE_INSTALL_LIBDIR}"
+  INSTALL_RPATH_USE_LINK_PATH ON)
 
 install(TARGETS anari_library_capture velcomp_compare capture_text velcomp
   EXPORT anari_captureTargets
