@@ -8,6 +8,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <numeric>
 #include <random>
 #include <string>
@@ -113,9 +115,11 @@ void ParseScene(benchmark::State &state)
 }
 BENCHMARK(ParseScene)->Unit(benchmark::kMillisecond);
 
-// Two different float blobs of 100 MB each, every element within absTol.
+// Two different float blobs of 100 MB each, every element within absTol,
+// supplied in memory (range 0) or read from blob files (range 1).
 void FloatBlobs(benchmark::State &state)
 {
+  const bool fromFiles = state.range(0) != 0;
   const size_t count = 100u * 1000 * 1000 / 4;
   std::vector<float> values(count);
   std::mt19937 random(7);
@@ -133,9 +137,23 @@ void FloatBlobs(benchmark::State &state)
                              "  dimensions (" +
                              std::to_string(count) + ")\n  blob ";
   Capture e = capture("anari-capture 2\n" + blocks + "00000000000000a1\n}\n");
-  e.blobs["00000000000000a1"] = std::move(expectedBytes);
   Capture a = capture("anari-capture 2\n" + blocks + "00000000000000b2\n}\n");
-  a.blobs["00000000000000b2"] = std::move(actualBytes);
+  const std::filesystem::path dir =
+      std::filesystem::temp_directory_path() /
+      ("velcomp-bench-" + std::to_string(std::random_device()()));
+  if (fromFiles) {
+    std::filesystem::create_directories(dir);
+    std::ofstream(dir / "00000000000000a1.bin", std::ios::binary)
+        .write(reinterpret_cast<const char *>(expectedBytes.data()),
+               std::streamsize(expectedBytes.size()));
+    std::ofstream(dir / "00000000000000b2.bin", std::ios::binary)
+        .write(reinterpret_cast<const char *>(actualBytes.data()),
+               std::streamsize(actualBytes.size()));
+    e.blobDir = a.blobDir = dir.string();
+  } else {
+    e.blobs["00000000000000a1"] = std::move(expectedBytes);
+    a.blobs["00000000000000b2"] = std::move(actualBytes);
+  }
   DiffOptions options;
   options.absTol = 1e-3;
   for (auto _ : state) {
@@ -144,8 +162,14 @@ void FloatBlobs(benchmark::State &state)
   }
   // Bytes of one blob per comparison: the rate at which blob data is checked.
   state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(count * 4));
+  if (fromFiles)
+    std::filesystem::remove_all(dir);
 }
-BENCHMARK(FloatBlobs)->Unit(benchmark::kMillisecond);
+BENCHMARK(FloatBlobs)
+    ->ArgName("fromFiles")
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond);
 
 // A world of 100,000 surfaces against the same surfaces shuffled.
 void ReorderedSurfaces(benchmark::State &state)
