@@ -15,12 +15,7 @@ shift || true
 heading() { printf '\n== %s\n' "$*"; }
 show() { printf '$ %s\n' "$*"; }
 
-for tool in cmake c++; do
-  if ! command -v "$tool" >/dev/null 2>&1; then
-    echo "demo: '$tool' is missing; install CMake and a C++17 compiler" >&2
-    exit 2
-  fi
-done
+scripts/ensure-deps.sh
 
 heading "Building the capture device, velcomp and the example application"
 generator=()

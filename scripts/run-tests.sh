@@ -7,6 +7,8 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
+scripts/ensure-deps.sh --tests
+
 build_dir=${1:-build}
 shift || true
 
