@@ -3,6 +3,7 @@
 // so a text that a reader cannot split into blocks and entries fails here.
 
 #include "CaptureFixture.h"
+#include "TriangleExample.h"
 #include "velcomp/CaptureModel.h"
 
 #include <cmath>
@@ -188,160 +189,15 @@ std::string numberLines(int first, int last)
 
 TEST_F(WriterScene, ReproducesTheTriangleCaptureByteForByte)
 {
-  const char *extensions[] = {"ANARI_KHR_GEOMETRY_TRIANGLE",
-                              "ANARI_KHR_CAMERA_PERSPECTIVE", nullptr};
-  anariSetParameter(device, device, "extensions", ANARI_STRING_LIST,
-                    extensions);
-  setLimit(2);
-
-  ANARICamera camera = keep(anariNewCamera(device, "perspective"));
-  set(camera, "aspect", ANARI_FLOAT32, 2.0f);
-  const float position[3] = {0, 0, 3}, direction[3] = {0, 0, -1},
-              up[3] = {0, 1, 0};
-  anariSetParameter(device, camera, "position", ANARI_FLOAT32_VEC3, position);
-  anariSetParameter(device, camera, "direction", ANARI_FLOAT32_VEC3, direction);
-  anariSetParameter(device, camera, "up", ANARI_FLOAT32_VEC3, up);
-  commit(camera);
-
-  ANARIRenderer renderer = keep(anariNewRenderer(device, "default"));
-  const float background[4] = {0.1f, 0.1f, 0.1f, 1.0f};
-  anariSetParameter(device, renderer, "background", ANARI_FLOAT32_VEC4,
-                    background);
-  commit(renderer);
-
-  static const uint32_t index[3] = {0, 1, 2};
-  ANARIArray1D indexArray = keep(
-      anariNewArray1D(device, index, nullptr, nullptr, ANARI_UINT32_VEC3, 1));
-  ANARIArray1D positionArray = keep(anariNewArray1D(
-      device, nullptr, nullptr, nullptr, ANARI_FLOAT32_VEC3, 3));
-  const float points[9] = {0, 0, 0, 1, 0, 0, 0, 1, 0};
-  std::memcpy(anariMapArray(device, positionArray), points, sizeof(points));
-
-  ANARIGeometry geometry = keep(anariNewGeometry(device, "triangle"));
-  setObject(geometry, "vertex.position", ANARI_ARRAY1D, positionArray);
-  setObject(geometry, "primitive.index", ANARI_ARRAY1D, indexArray);
-  commit(geometry);
-
-  ANARIMaterial material = keep(anariNewMaterial(device, "matte"));
-  const float color[3] = {0.8f, 0.8f, 0.8f};
-  anariSetParameter(device, material, "color", ANARI_FLOAT32_VEC3, color);
-  commit(material);
-
-  ANARISurface surface = keep(anariNewSurface(device));
-  setObject(surface, "geometry", ANARI_GEOMETRY, geometry);
-  setObject(surface, "material", ANARI_MATERIAL, material);
-  commit(surface);
-
-  static ANARIObject surfaces[1];
-  surfaces[0] = surface;
-  ANARIArray1D surfaceArray = keep(
-      anariNewArray1D(device, surfaces, nullptr, nullptr, ANARI_SURFACE, 1));
-  ANARIWorld world = keep(anariNewWorld(device));
-  setObject(world, "surface", ANARI_ARRAY1D, surfaceArray);
-  commit(world);
-
-  const uint32_t size[2] = {640, 320};
-  anariSetParameter(device, frame, "size", ANARI_UINT32_VEC2, size);
-  set(frame, "channel.color", ANARI_DATA_TYPE, ANARI_UFIXED8_RGBA_SRGB);
-  setObject(frame, "camera", ANARI_CAMERA, camera);
-  setObject(frame, "renderer", ANARI_RENDERER, renderer);
-  setObject(frame, "world", ANARI_WORLD, world);
-  commit(frame);
-
-  EXPECT_EQ(render(), R"(anari-capture 2
-
-device {
-  extensions ANARI_STRING_LIST [
-    "ANARI_KHR_CAMERA_PERSPECTIVE"
-    "ANARI_KHR_GEOMETRY_TRIANGLE"
-  ]
-}
-
-calls {
-  total 38
-  anariCommitParameters 8
-  anariMapArray 1
-  anariNewArray1D 3
-  anariNewCamera 1
-  anariNewFrame 1
-  anariNewGeometry 1
-  anariNewMaterial 1
-  anariNewRenderer 1
-  anariNewSurface 1
-  anariNewWorld 1
-  anariRenderFrame 1
-  anariSetParameter 18
-}
-
-frame@0 {
-  camera ANARI_CAMERA camera@0
-  channel.color ANARI_DATA_TYPE ANARI_UFIXED8_RGBA_SRGB
-  renderer ANARI_RENDERER renderer@0
-  size ANARI_UINT32_VEC2 (640, 320)
-  world ANARI_WORLD world@0
-}
-
-camera@0 "perspective" {
-  aspect ANARI_FLOAT32 2
-  direction ANARI_FLOAT32_VEC3 (0, 0, -1)
-  position ANARI_FLOAT32_VEC3 (0, 0, 3)
-  up ANARI_FLOAT32_VEC3 (0, 1, 0)
-}
-
-renderer@0 "default" {
-  background ANARI_FLOAT32_VEC4 (0.1, 0.1, 0.1, 1)
-}
-
-world@0 {
-  surface ANARI_ARRAY1D array1d@0
-}
-
-array1d@0 {
-  elementType ANARI_SURFACE
-  dimensions (1)
-  data [
-    surface@0
-  ]
-}
-
-surface@0 {
-  geometry ANARI_GEOMETRY geometry@0
-  material ANARI_MATERIAL material@0
-}
-
-geometry@0 "triangle" {
-  primitive.index ANARI_ARRAY1D array1d@1
-  vertex.position ANARI_ARRAY1D array1d@2
-}
-
-array1d@1 {
-  elementType ANARI_UINT32_VEC3
-  dimensions (1)
-  data [
-    (0, 1, 2)
-  ]
-}
-
-array1d@2 {
-  elementType ANARI_FLOAT32_VEC3
-  dimensions (3)
-  count 3
-  min (0, 0, 0)
-  max (1, 1, 0)
-  blob 1ad3dc62d1fb7ef5
-}
-
-material@0 "matte" {
-  color ANARI_FLOAT32_VEC3 (0.8, 0.8, 0.8)
-}
-
-warnings {
-  "array1d@2: array is still mapped at render time"
-}
-)");
-  const std::vector<uint8_t> bytes = blob("1ad3dc62d1fb7ef5");
-  ASSERT_EQ(bytes.size(), sizeof(points));
-  EXPECT_EQ(std::memcmp(bytes.data(), points, sizeof(points)), 0);
+  capture_testing::TriangleExample example;
+  example.build(device, frame);
+  EXPECT_EQ(render(), capture_testing::triangleExampleCapture);
+  const std::vector<uint8_t> bytes = blob(capture_testing::triangleExampleBlob);
+  ASSERT_EQ(bytes.size(), sizeof(capture_testing::triangleExamplePoints));
+  EXPECT_EQ(std::memcmp(bytes.data(), capture_testing::triangleExamplePoints,
+                        bytes.size()),
+            0);
+  example.release(device);
 }
 
 TEST_F(WriterScene, FrameWithoutParametersHasAnEmptyBlock)
