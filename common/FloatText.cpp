@@ -26,8 +26,7 @@ int shortestDigits(double value, bool isDouble)
     const float f = static_cast<float>(value);
     if (!std::isfinite(f) || f == 0.0f)
       return 1;
-    r = std::to_chars(buf, buf + sizeof(buf), f,
-                      std::chars_format::scientific);
+    r = std::to_chars(buf, buf + sizeof(buf), f, std::chars_format::scientific);
   }
   if (r.ec != std::errc())
     return 1;
@@ -49,8 +48,8 @@ bool roundTrips(const char *text, double value, bool isDouble)
 const char *localeDecimalPoint()
 {
   const std::lconv *lc = std::localeconv();
-  if (lc == nullptr || lc->decimal_point == nullptr
-      || lc->decimal_point[0] == '\0')
+  if (lc == nullptr || lc->decimal_point == nullptr ||
+      lc->decimal_point[0] == '\0')
     return ".";
   return lc->decimal_point;
 }

@@ -69,9 +69,9 @@ std::string referenceDigits(double value, bool isDouble)
   char text[64];
   for (int p = 0; p < n; ++p) {
     std::snprintf(text, sizeof(text), "%.*e", p, value);
-    const bool ok = isDouble
-        ? std::strtod(text, nullptr) == value
-        : std::strtof(text, nullptr) == static_cast<float>(value);
+    const bool ok =
+        isDouble ? std::strtod(text, nullptr) == value
+                 : std::strtof(text, nullptr) == static_cast<float>(value);
     if (ok)
       return text;
   }
@@ -154,8 +154,8 @@ TEST(FloatText, WritesAPointWhateverTheLocale)
 {
   const char *previous = std::setlocale(LC_NUMERIC, nullptr);
   const std::string saved = previous ? previous : "C";
-  if (std::setlocale(LC_NUMERIC, "de_DE.UTF-8") == nullptr
-      && std::setlocale(LC_NUMERIC, "fr_FR.UTF-8") == nullptr) {
+  if (std::setlocale(LC_NUMERIC, "de_DE.UTF-8") == nullptr &&
+      std::setlocale(LC_NUMERIC, "fr_FR.UTF-8") == nullptr) {
     GTEST_SKIP() << "no locale with a decimal comma is installed";
   }
   EXPECT_EQ(formatFloat(0.5, false), "0.5");

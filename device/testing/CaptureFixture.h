@@ -22,7 +22,7 @@ struct StatusMessage
 
 class CaptureFixture : public ::testing::Test
 {
- protected:
+protected:
   void SetUp() override
   {
     library = anariLoadLibrary("capture", &CaptureFixture::onStatus, this);
@@ -69,7 +69,7 @@ class CaptureFixture : public ::testing::Test
   ANARILibrary library{nullptr};
   ANARIDevice device{nullptr};
 
- private:
+private:
   static void onStatus(const void *userData, ANARIDevice, ANARIObject,
                        ANARIDataType sourceType, ANARIStatusSeverity severity,
                        ANARIStatusCode, const char *message)

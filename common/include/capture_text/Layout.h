@@ -12,8 +12,8 @@ struct Layout
   enum Kind
   {
     Float = 0, // floating point
-    Int = 1, // signed integer or signed fixed point
-    UInt = 2, // unsigned integer or unsigned fixed point
+    Int = 1,   // signed integer or signed fixed point
+    UInt = 2,  // unsigned integer or unsigned fixed point
     Bool = 3,
     Other = 4 // no numeric layout
   };
@@ -25,8 +25,8 @@ struct Layout
 
 inline bool operator==(const Layout &a, const Layout &b)
 {
-  return a.kind == b.kind && a.components == b.components
-      && a.componentBytes == b.componentBytes;
+  return a.kind == b.kind && a.components == b.components &&
+         a.componentBytes == b.componentBytes;
 }
 
 inline bool operator!=(const Layout &a, const Layout &b)
