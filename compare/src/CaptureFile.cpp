@@ -17,12 +17,17 @@ std::string blobDirBeside(const std::string &capturePath)
 }
 
 // Reads to the end, so that a pipe (a shell's process substitution) works as
-// well as a regular file. A directory is refused up front: some systems open
-// it and only fail at the first read.
+// well as a regular file. Anything else is refused up front: a directory,
+// which some systems open and only fail at the first read, and device files
+// such as /dev/zero, which would be read without end.
 bool readWhole(const std::string &path, std::string &text)
 {
-  std::error_code ignored;
-  if (path.empty() || std::filesystem::is_directory(path, ignored))
+  namespace fs = std::filesystem;
+  std::error_code error;
+  if (path.empty())
+    return false;
+  const fs::file_type type = fs::status(path, error).type();
+  if (type != fs::file_type::regular && type != fs::file_type::fifo)
     return false;
   std::ifstream in(path, std::ios::in | std::ios::binary);
   if (!in)

@@ -5,6 +5,8 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -88,8 +90,11 @@ TEST_F(CaptureFiles, UnreadablePathLeavesTheCaptureAlone)
   Capture capture = inMemory("frame@0 {\n}\n");
   capture.blobDir = "kept";
   const Capture before = capture;
+  // A device file is refused like a directory: /dev/null would read as an
+  // empty capture, /dev/zero without end.
   const std::vector<std::string> paths{(m_dir / "missing.capture").string(),
-                                       std::string(), m_dir.string()};
+                                       std::string(), m_dir.string(),
+                                       "/dev/null"};
   for (const std::string &path : paths) {
     std::string error;
     EXPECT_FALSE(anari::velcomp::readCaptureFile(path, capture, error));
@@ -97,6 +102,21 @@ TEST_F(CaptureFiles, UnreadablePathLeavesTheCaptureAlone)
     EXPECT_EQ(capture.text, before.text);
     EXPECT_EQ(capture.blobDir, "kept");
   }
+}
+
+TEST_F(CaptureFiles, PipeIsReadToItsEnd)
+{
+  // A shell's process substitution hands over a pipe.
+  const std::string fifo = (m_dir / "pipe").string();
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  std::thread writer(
+      [&] { std::ofstream(fifo, std::ios::binary) << kCapture; });
+  Capture capture;
+  std::string error;
+  const bool read = anari::velcomp::readCaptureFile(fifo, capture, error);
+  writer.join();
+  ASSERT_TRUE(read) << error;
+  EXPECT_EQ(capture.text, kCapture);
 }
 
 TEST_F(CaptureFiles, DiffReportsTheFirstUnreadableFile)
