@@ -9,8 +9,8 @@
 # Exported targets: anari_capture::capture (device library),
 # anari_capture::compare (comparison library), anari_capture::capture_text
 # (its float text), anari_capture::velcomp. Built on the SDK stand-in, the
-# package also carries the stand-in's front end and headers, so that an
-# application can be built and run against the install alone.
+# package can also carry the stand-in's front end and headers (see below), so
+# that an application can be built and run against the install alone.
 
 include(CMakePackageConfigHelpers)
 
@@ -39,17 +39,29 @@ install(DIRECTORY ${PROJECT_SOURCE_DIR}/compare/include/velcomp
                   ${PROJECT_SOURCE_DIR}/common/include/capture_text
   DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
 
-# The stand-in's front end goes beside the device, which is where it looks
-# for device libraries. Its targets are not exported: the package
-# configuration declares it as anari_capture::anari, so that it never
-# clashes with a real SDK's anari:: targets.
+# A user's application runs on the user's own ANARI SDK, so an install on the
+# stand-in leaves out the stand-in's front end and C API headers, which
+# would shadow that SDK in a shared prefix. ANARI_CAPTURE_INSTALL_FRONTEND
+# puts them in (beside the device, where the front end looks for device
+# libraries); `cmake --install <build> --component anari_standin_frontend`
+# adds them to an install afterwards. Their targets are not exported: the
+# package configuration declares the front end as anari_capture::anari, so
+# that it never clashes with a real SDK's anari:: targets.
 if(ANARI_CAPTURE_USING_STANDIN)
-  install(TARGETS anari LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR})
+  option(ANARI_CAPTURE_INSTALL_FRONTEND
+         "Install the stand-in's front end (libanari) and ANARI headers" OFF)
+  set(_frontend_scope COMPONENT anari_standin_frontend)
+  if(NOT ANARI_CAPTURE_INSTALL_FRONTEND)
+    list(APPEND _frontend_scope EXCLUDE_FROM_ALL)
+  endif()
+  install(TARGETS anari LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}
+          ${_frontend_scope})
   install(DIRECTORY ${PROJECT_SOURCE_DIR}/sdk-standin/include/anari
-    DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}
+    DESTINATION ${CMAKE_INSTALL_INCLUDEDIR} ${_frontend_scope}
     PATTERN backend EXCLUDE) # device-side headers, without their libraries
+  get_target_property(_frontend_soversion anari SOVERSION)
   set(ANARI_CAPTURE_FRONTEND_FILE
-      ${CMAKE_SHARED_LIBRARY_PREFIX}anari${CMAKE_SHARED_LIBRARY_SUFFIX})
+      ${CMAKE_SHARED_LIBRARY_PREFIX}anari${CMAKE_SHARED_LIBRARY_SUFFIX}.${_frontend_soversion})
 else()
   set(ANARI_CAPTURE_SDK_DIR "${anari_DIR}")
 endif()

@@ -113,6 +113,23 @@ file(REMOVE_RECURSE ${WORK_DIR})
 run("installing into ${prefix}"
     ${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${prefix} ${config_args})
 
+# On the stand-in, a plain install holds no front end or C API header that
+# could shadow the user's SDK; the consumer below asks for them.
+if(STANDIN)
+  file(GLOB_RECURSE shadowing RELATIVE ${prefix}
+       ${prefix}/*libanari.so* ${prefix}/include/anari/anari.h)
+  if(shadowing)
+    message(FATAL_ERROR "a plain install on the stand-in holds '${shadowing}'")
+  endif()
+  run("installing the stand-in's front end into ${prefix}"
+      ${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${prefix}
+      --component anari_standin_frontend ${config_args})
+  file(GLOB frontend ${prefix}/lib*/libanari.so.0)
+  if(NOT frontend)
+    message(FATAL_ERROR "the front end's component installed no libanari.so.0")
+  endif()
+endif()
+
 set(sanitize_args "")
 if(SANITIZE)
   set(flags "-fsanitize=address,undefined -fno-sanitize-recover=all")
