@@ -1,5 +1,7 @@
 #include "capture_text/FloatText.h"
 
+#include "PlainFloatText.h"
+
 #include <gtest/gtest.h>
 
 #include <clocale>
@@ -11,6 +13,7 @@
 #include <random>
 
 using capture_text::formatFloat;
+using capture_text_testing::plainFormatFloat;
 
 namespace {
 
@@ -61,43 +64,8 @@ TEST(FloatText, TableOfValues)
   }
 }
 
-// The plain rule: the first printf precision from 0 that reads back. The
-// fast path must give exactly the same text.
-std::string referenceDigits(double value, bool isDouble)
-{
-  const int n = isDouble ? 17 : 9;
-  char text[64];
-  for (int p = 0; p < n; ++p) {
-    std::snprintf(text, sizeof(text), "%.*e", p, value);
-    const bool ok =
-        isDouble ? std::strtod(text, nullptr) == value
-                 : std::strtof(text, nullptr) == static_cast<float>(value);
-    if (ok)
-      return text;
-  }
-  return text;
-}
-
-std::string digitsOf(const std::string &formatted)
-{
-  // Re-render a formatted value through printf at its own precision so
-  // the two can be compared as numbers: both must parse to the same value
-  // and carry the same significant digits.
-  std::string d;
-  bool seenNonZero = false;
-  for (char c : formatted) {
-    if (c == 'e')
-      break;
-    if (c >= '1' && c <= '9')
-      seenNonZero = true;
-    if (c >= '0' && c <= '9' && seenNonZero)
-      d.push_back(c);
-  }
-  while (!d.empty() && d.back() == '0')
-    d.pop_back();
-  return d;
-}
-
+// Random bit patterns of both widths, and doubles asked at single precision
+// (as the comparison may do), must give exactly the text of the plain rule.
 TEST(FloatText, MatchesThePlainSearchOnRandomBits)
 {
   std::mt19937_64 rng(12345);
@@ -109,17 +77,9 @@ TEST(FloatText, MatchesThePlainSearchOnRandomBits)
     std::memcpy(&d, &bits, sizeof(d));
     std::memcpy(&f, &fbits, sizeof(f));
     for (const auto &[value, isDouble] :
-         {std::pair<double, bool>{d, true}, {double(f), false}}) {
-      if (!std::isfinite(value) || value == 0.0)
-        continue;
-      const std::string got = formatFloat(value, isDouble);
-      const std::string ref = referenceDigits(value, isDouble);
-      ASSERT_EQ(digitsOf(got), digitsOf(ref)) << got << " vs " << ref;
-      const double back = std::strtod(got.c_str(), nullptr);
-      if (isDouble)
-        ASSERT_EQ(back, value) << got;
-      else
-        ASSERT_EQ(static_cast<float>(back), static_cast<float>(value)) << got;
+         {std::pair<double, bool>{d, true}, {double(f), false}, {d, false}}) {
+      ASSERT_EQ(formatFloat(value, isDouble), plainFormatFloat(value, isDouble))
+          << "bits " << bits << " isDouble " << isDouble;
     }
   }
 }
@@ -128,26 +88,33 @@ TEST(FloatText, PowerOfTwoBoundaries)
 {
   // Values next to a power of two have an uneven rounding interval, where
   // the shortest digits and the correctly rounded ones can part.
-  for (int e = -140; e < 128; ++e) {
+  for (int e = -149; e < 128; ++e) {
     const float p = std::ldexp(1.0f, e);
     for (float v : {p, std::nextafter(p, 0.0f), std::nextafter(p, 1e38f)}) {
-      if (!std::isfinite(v) || v == 0.0f)
-        continue;
-      EXPECT_EQ(digitsOf(formatFloat(v, false)),
-                digitsOf(referenceDigits(v, false)))
-          << v;
+      for (float s : {v, -v})
+        EXPECT_EQ(formatFloat(s, false), plainFormatFloat(s, false)) << s;
     }
   }
-  for (int e = -1070; e < 1024; e += 3) {
+  for (int e = -1074; e < 1024; ++e) {
     const double p = std::ldexp(1.0, e);
     for (double v : {p, std::nextafter(p, 0.0), std::nextafter(p, 1e308)}) {
-      if (!std::isfinite(v) || v == 0.0)
-        continue;
-      EXPECT_EQ(digitsOf(formatFloat(v, true)),
-                digitsOf(referenceDigits(v, true)))
-          << v;
+      for (double s : {v, -v}) {
+        EXPECT_EQ(formatFloat(s, true), plainFormatFloat(s, true)) << s;
+        EXPECT_EQ(formatFloat(s, false), plainFormatFloat(s, false)) << s;
+      }
     }
   }
+}
+
+TEST(FloatText, AppendsAndWritesTheSameText)
+{
+  std::string out = "x=";
+  capture_text::appendFloat(out, 1.0 / 3.0, true);
+  EXPECT_EQ(out, "x=0.3333333333333333");
+  char buffer[capture_text::floatTextCapacity];
+  const double longest = -1.2345678901234567e-300;
+  const size_t n = capture_text::formatFloatTo(buffer, longest, true);
+  EXPECT_EQ(std::string(buffer, n), plainFormatFloat(longest, true));
 }
 
 TEST(FloatText, WritesAPointWhateverTheLocale)
@@ -160,6 +127,8 @@ TEST(FloatText, WritesAPointWhateverTheLocale)
   }
   EXPECT_EQ(formatFloat(0.5, false), "0.5");
   EXPECT_EQ(formatFloat(1.25e-7, true), "1.25e-07");
+  EXPECT_EQ(formatFloat(640.0f / 480.0f, false),
+            plainFormatFloat(640.0f / 480.0f, false));
   std::setlocale(LC_NUMERIC, saved.c_str());
 }
 

@@ -3,6 +3,7 @@
 #include <anari/frontend/type_utility.h>
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstring>
 #include <iterator>
@@ -212,14 +213,18 @@ void appendComponentText(std::string &out, const ComponentValue &v)
 {
   switch (v.kind) {
   case Layout::Float:
-    out += formatFloat(v.floatValue, v.componentBytes == 8);
+    capture_text::appendFloat(out, v.floatValue, v.componentBytes == 8);
     break;
   case Layout::Int:
-    out += std::to_string(v.intValue);
+  case Layout::UInt: {
+    char digits[24];
+    const std::to_chars_result r =
+        v.kind == Layout::Int
+            ? std::to_chars(digits, digits + sizeof(digits), v.intValue)
+            : std::to_chars(digits, digits + sizeof(digits), v.uintValue);
+    out.append(digits, r.ptr);
     break;
-  case Layout::UInt:
-    out += std::to_string(v.uintValue);
-    break;
+  }
   case Layout::Bool:
     out += v.uintValue != 0 ? "true" : "false";
     break;

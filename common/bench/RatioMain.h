@@ -1,0 +1,118 @@
+#pragma once
+
+// A main for benchmark programs that run a reference beside the project:
+// after the ordinary benchmark output it prints, for each pair of runs, the
+// ratio of the project's time to the reference's beside its target.
+//
+//   const capture_bench::Ratio ratios[] = {
+//       {"blob capture beside an FNV loop", "BM_Fnv/1024", "BM_Blob/1024",
+//        1.2},
+//   };
+//   int main(int argc, char **argv)
+//   {
+//     return capture_bench::runWithRatios(argc, argv, ratios);
+//   }
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace capture_bench {
+
+struct Ratio
+{
+  const char *what;
+  const char *reference; // run names as Google Benchmark prints them
+  const char *project;
+  double atMost; // the target: project time / reference time
+  // When not 0, the target is this time per iteration of the project
+  // instead, in seconds; the ratio is printed all the same.
+  double projectAtMostSeconds{0};
+};
+
+// "12.3 ns", "4.56 ms": times of very different sizes side by side.
+inline std::string timeText(double seconds)
+{
+  const char *unit = "s";
+  double v = seconds;
+  if (seconds < 1e-6) {
+    v = seconds * 1e9;
+    unit = "ns";
+  } else if (seconds < 1e-3) {
+    v = seconds * 1e6;
+    unit = "us";
+  } else if (seconds < 1) {
+    v = seconds * 1e3;
+    unit = "ms";
+  }
+  char text[32];
+  std::snprintf(text, sizeof(text), "%.4g %s", v, unit);
+  return text;
+}
+
+// Records the real time per iteration of every run while
+// the console reporter prints as usual.
+class RecordingReporter : public benchmark::ConsoleReporter
+{
+public:
+  void ReportRuns(const std::vector<Run> &runs) override
+  {
+    ConsoleReporter::ReportRuns(runs);
+    for (const Run &run : runs) {
+      if (run.run_type != Run::RT_Iteration && run.aggregate_name != "median")
+        continue;
+      std::string name = run.benchmark_name();
+      const std::string suffix = "_median";
+      if (run.run_type == Run::RT_Aggregate && name.size() > suffix.size() &&
+          name.compare(name.size() - suffix.size(), suffix.size(), suffix) == 0)
+        name.erase(name.size() - suffix.size());
+      const double seconds = run.GetAdjustedRealTime() /
+                             benchmark::GetTimeUnitMultiplier(run.time_unit);
+      // A median, when there is one, replaces the single repetitions.
+      if (run.run_type == Run::RT_Aggregate || figures.count(name) == 0)
+        figures[name] = seconds;
+    }
+  }
+
+  std::map<std::string, double> figures; // seconds per iteration
+};
+
+template <size_t N>
+int runWithRatios(int argc, char **argv, const Ratio (&ratios)[N])
+{
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv))
+    return 1;
+  RecordingReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  benchmark::Shutdown();
+
+  std::printf("\n%-48s %12s %12s %9s %12s\n", "project beside reference",
+              "reference", "project", "ratio", "target");
+  for (const Ratio &r : ratios) {
+    const auto ref = reporter.figures.find(r.reference);
+    const auto pro = reporter.figures.find(r.project);
+    if (ref == reporter.figures.end() || pro == reporter.figures.end())
+      continue; // filtered out
+    const double ratio = ref->second > 0 ? pro->second / ref->second : 0;
+    char target[32];
+    bool met = false;
+    if (r.projectAtMostSeconds > 0) {
+      std::snprintf(target, sizeof(target), "<= %s",
+                    timeText(r.projectAtMostSeconds).c_str());
+      met = pro->second <= r.projectAtMostSeconds;
+    } else {
+      std::snprintf(target, sizeof(target), "<= %.3gx", r.atMost);
+      met = ratio <= r.atMost;
+    }
+    std::printf("%-48s %12s %12s %8.3fx %12s %s\n", r.what,
+                timeText(ref->second).c_str(), timeText(pro->second).c_str(),
+                ratio, target, met ? "met" : "MISSED");
+  }
+  return 0;
+}
+
+} // namespace capture_bench
