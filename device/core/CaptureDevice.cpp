@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <string>
 
 namespace capture_device {
@@ -550,28 +551,44 @@ void (*CaptureDevice::getProcAddress(const char *name))(void)
 
 void CaptureDevice::deviceCommitParameters()
 {
-  CaptureState &s = state();
+  auto next = std::make_shared<DeviceSettings>();
 
   // Any type other than ANARI_UINT32 falls back to the default.
-  s.inlineArrayLimit = getParam<uint32_t>("inlineArrayLimit", 64u);
-  s.captureDir = getParamString("captureDir", "");
+  next->inlineArrayLimit = getParam<uint32_t>("inlineArrayLimit", 64u);
+  next->captureDir = getParamString("captureDir", "");
 
+  std::vector<std::string> &extensions = next->extensions;
   if (hasParam("extensions", ANARI_STRING_LIST)) {
-    s.extensions = getParamDirect("extensions").getStringList();
+    extensions = getParamDirect("extensions").getStringList();
   } else {
-    s.extensions.assign(declaredExtensions,
-                        declaredExtensions + declaredExtensionCount);
+    extensions.assign(declaredExtensions,
+                      declaredExtensions + declaredExtensionCount);
   }
-  std::sort(s.extensions.begin(), s.extensions.end());
-  s.extensions.erase(std::unique(s.extensions.begin(), s.extensions.end()),
-                     s.extensions.end());
+  std::sort(extensions.begin(), extensions.end());
+  extensions.erase(std::unique(extensions.begin(), extensions.end()),
+                   extensions.end());
 
-  s.extensionList.clear();
-  for (const std::string &e : s.extensions)
-    s.extensionList.push_back(e.c_str());
-  s.extensionList.push_back(nullptr);
+  for (const std::string &e : extensions)
+    next->extensionList.push_back(e.c_str());
+  next->extensionList.push_back(nullptr);
 
-  helium::BaseDevice::deviceCommitParameters();
+  CaptureState &s = state();
+  s.publishSettings(std::move(next));
+
+  // helium's part takes the status callback and its user data, rewriting
+  // them at every commit, while renders on other threads read them to
+  // report. It only runs when they changed, so that committing the other
+  // settings never races a render's messages.
+  const StatusCallbackSetting callback{
+      hasParam("statusCallback"),
+      getParam<ANARIStatusCallback>("statusCallback", nullptr),
+      hasParam("statusCallbackUserData"),
+      getParam<void *>("statusCallbackUserData", nullptr)};
+  if (!s.statusCallbackTaken || callback != s.statusCallback) {
+    helium::BaseDevice::deviceCommitParameters();
+    s.statusCallback = callback;
+    s.statusCallbackTaken = true;
+  }
 }
 
 int CaptureDevice::deviceGetProperty(const char *name, ANARIDataType type,
@@ -589,7 +606,7 @@ int CaptureDevice::deviceGetProperty(const char *name, ANARIDataType type,
     return 0;
   }
   if (type == ANARI_STRING_LIST && std::strcmp(name, "extension") == 0) {
-    const char *const *list = state().extensionList.data();
+    const char *const *list = state().answeredExtensionList();
     std::memcpy(memory, &list, sizeof(list));
     return 1;
   }

@@ -50,9 +50,31 @@ static_assert(static_cast<size_t>(CallIndex::UnsetParameter) + 1 ==
                   callIndexCount,
               "every call index needs a counter and a name");
 
-CaptureState::CaptureState(ANARIDevice d) : helium::BaseGlobalDeviceState(d)
+CaptureState::CaptureState(ANARIDevice d)
+    : helium::BaseGlobalDeviceState(d),
+      currentSettings(std::make_shared<const DeviceSettings>())
 {
   device = d;
+}
+
+std::shared_ptr<const DeviceSettings> CaptureState::settings() const
+{
+  std::lock_guard<std::mutex> lock(settingsMutex);
+  return currentSettings;
+}
+
+void CaptureState::publishSettings(std::shared_ptr<const DeviceSettings> next)
+{
+  std::lock_guard<std::mutex> lock(settingsMutex);
+  currentSettings = std::move(next);
+}
+
+const char *const *CaptureState::answeredExtensionList()
+{
+  std::lock_guard<std::mutex> lock(settingsMutex);
+  if (answeredSettings.empty() || answeredSettings.back() != currentSettings)
+    answeredSettings.push_back(currentSettings);
+  return currentSettings->extensionList.data();
 }
 
 CallCounts CaptureState::callCounts() const

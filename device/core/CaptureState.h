@@ -9,6 +9,8 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
+#include <mutex>
 #include <string>
 #include <utility>
 #include <vector>
@@ -64,6 +66,35 @@ constexpr size_t callIndexCount = 39;
 
 using CallCounts = std::vector<std::pair<std::string, uint64_t>>;
 
+// The settings of one device commit. Never changed once published: a device
+// commit publishes a new one, so a render that took the settings keeps one
+// consistent set however many commits run meanwhile on other threads.
+struct DeviceSettings
+{
+  uint32_t inlineArrayLimit{64};
+  std::string captureDir;
+  std::vector<std::string> extensions; // sorted, no duplicates
+  // Pointers into `extensions` plus a terminating null: the answer to the
+  // device property "extension".
+  std::vector<const char *> extensionList;
+};
+
+// The status callback parameters of the device as its last commit that
+// passed them on to helium saw them.
+struct StatusCallbackSetting
+{
+  bool callbackSet{false};
+  ANARIStatusCallback callback{nullptr};
+  bool userDataSet{false};
+  const void *userData{nullptr};
+
+  bool operator!=(const StatusCallbackSetting &other) const
+  {
+    return callbackSet != other.callbackSet || callback != other.callback ||
+           userDataSet != other.userDataSet || userData != other.userData;
+  }
+};
+
 struct CaptureState : public helium::BaseGlobalDeviceState
 {
   explicit CaptureState(ANARIDevice device);
@@ -77,19 +108,27 @@ struct CaptureState : public helium::BaseGlobalDeviceState
         1, std::memory_order_relaxed);
   }
 
-  // Written at device commits (under helium's device lock), read by the frame
-  // at render time.
-  uint32_t inlineArrayLimit{64};
-  std::string captureDir;
-  std::vector<std::string> extensions; // sorted, no duplicates
-  // Pointers into `extensions` plus a terminating null: the answer to the
-  // device property "extension", valid until the next device commit.
-  std::vector<const char *> extensionList;
+  // The settings of the last device commit.
+  std::shared_ptr<const DeviceSettings> settings() const;
+  void publishSettings(std::shared_ptr<const DeviceSettings> next);
+  // The extension list of the current settings; it stays valid as long as
+  // the device, since applications may read it while another thread commits.
+  const char *const *answeredExtensionList();
+
   ANARIDevice device{nullptr};
+  // Read and written by device commits only, under helium's device lock.
+  StatusCallbackSetting statusCallback;
+  bool statusCallbackTaken{false};
   std::atomic<uint32_t> frameCounter{0};
   std::array<std::atomic<uint64_t>, callIndexCount> callCounters{};
 
   static const char *const callNames[callIndexCount];
+
+private:
+  mutable std::mutex settingsMutex;
+  std::shared_ptr<const DeviceSettings> currentSettings;
+  // Settings whose extension list was handed to the application.
+  std::vector<std::shared_ptr<const DeviceSettings>> answeredSettings;
 };
 
 } // namespace capture_device

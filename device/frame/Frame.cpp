@@ -5,6 +5,7 @@
 
 #include <cstring>
 #include <exception>
+#include <memory>
 #include <string_view>
 
 namespace capture_device {
@@ -112,9 +113,12 @@ void Frame::renderFrame()
     // included, must be applied before the graph is read.
     state.commitBuffer.flush();
 
+    // One device commit's settings for the whole render, even while another
+    // thread commits the device.
+    const std::shared_ptr<const DeviceSettings> device = state.settings();
     CaptureSettings settings;
-    settings.inlineArrayLimit = state.inlineArrayLimit;
-    settings.extensions = state.extensions;
+    settings.inlineArrayLimit = device->inlineArrayLimit;
+    settings.extensions = device->extensions;
     settings.calls = state.callCounts();
 
     // Pixels handed out before this render are released with it.
@@ -127,7 +131,7 @@ void Frame::renderFrame()
     blobs = std::move(result.blobs);
     warnings = std::move(result.warnings);
 
-    writeCaptureFiles();
+    writeCaptureFiles(device->captureDir);
   } catch (const std::exception &e) {
     report(ANARI_SEVERITY_ERROR,
            std::string("cannot capture the frame: ") + e.what());

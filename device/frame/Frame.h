@@ -39,8 +39,9 @@ public:
   int frameReady(ANARIWaitMask mask) override;
   void discard() override;
 
-  // Writes the last capture's text and new blobs into the capture directory.
-  void writeCaptureFiles();
+  // Writes the last capture's text and new blobs into the capture directory:
+  // the device's captureDir setting, else ANARI_CAPTURE_DIR.
+  void writeCaptureFiles(const std::string &captureDir);
   // Writes one whole file; reports and returns false when that failed.
   bool writeFileBytes(const std::string &path, const void *bytes, size_t count);
 

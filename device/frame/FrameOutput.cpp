@@ -3,7 +3,6 @@
 
 #include "frame/Frame.h"
 
-#include "core/CaptureState.h"
 #include "frame/AtomicFile.h"
 
 #include <cstdio>
@@ -17,19 +16,19 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string captureDirectory(const CaptureState &state)
+std::string captureDirectory(const std::string &captureDir)
 {
-  if (!state.captureDir.empty())
-    return state.captureDir;
+  if (!captureDir.empty())
+    return captureDir;
   const char *fromEnvironment = std::getenv("ANARI_CAPTURE_DIR");
   return fromEnvironment ? fromEnvironment : "";
 }
 
 } // namespace
 
-void Frame::writeCaptureFiles()
+void Frame::writeCaptureFiles(const std::string &captureDir)
 {
-  const std::string directory = captureDirectory(captureState());
+  const std::string directory = captureDirectory(captureDir);
   if (directory.empty())
     return; // the capture stays available through the properties
 
