@@ -31,6 +31,10 @@ struct Ratio
   // When not 0, the target is this time per iteration of the project
   // instead, in seconds; the ratio is printed all the same.
   double projectAtMostSeconds{0};
+  // When given, the ratio is divided by the ratio of these two runs: how
+  // much worse the project does here than there, as with more threads.
+  const char *baseReference{nullptr};
+  const char *baseProject{nullptr};
 };
 
 // "12.3 ns", "4.56 ms": times of very different sizes side by side.
@@ -97,7 +101,15 @@ int runWithRatios(int argc, char **argv, const Ratio (&ratios)[N])
     const auto pro = reporter.figures.find(r.project);
     if (ref == reporter.figures.end() || pro == reporter.figures.end())
       continue; // filtered out
-    const double ratio = ref->second > 0 ? pro->second / ref->second : 0;
+    double ratio = ref->second > 0 ? pro->second / ref->second : 0;
+    if (r.baseReference != nullptr) {
+      const auto baseRef = reporter.figures.find(r.baseReference);
+      const auto basePro = reporter.figures.find(r.baseProject);
+      if (baseRef == reporter.figures.end() ||
+          basePro == reporter.figures.end() || basePro->second <= 0)
+        continue;
+      ratio /= basePro->second / baseRef->second;
+    }
     char target[32];
     bool met = false;
     if (r.projectAtMostSeconds > 0) {

@@ -81,9 +81,9 @@ CallCounts CaptureState::callCounts() const
 {
   CallCounts counts;
   for (size_t i = 0; i < callIndexCount; ++i) {
-    // Each counter is read on its own: under concurrent calls the result
-    // shows every counter as it was at the moment it was read.
-    const uint64_t n = callCounters[i].load(std::memory_order_relaxed);
+    // Each counter is summed on its own: under concurrent calls the result
+    // shows every shard of it as it was at the moment it was read.
+    const uint64_t n = callCounters.total(i);
     if (n != 0)
       counts.emplace_back(callNames[i], n);
   }

@@ -3,6 +3,8 @@
 // The per-device state: settings taken at device commits, the extension list
 // the device reports, frame numbering and one counter per ANARI API function.
 
+#include "core/CallCounters.h"
+
 #include <helium/BaseGlobalDeviceState.h>
 
 #include <array>
@@ -104,8 +106,7 @@ struct CaptureState : public helium::BaseGlobalDeviceState
 
   void countCall(CallIndex call)
   {
-    callCounters[static_cast<size_t>(call)].fetch_add(
-        1, std::memory_order_relaxed);
+    callCounters.add(static_cast<size_t>(call));
   }
 
   // The settings of the last device commit.
@@ -120,7 +121,7 @@ struct CaptureState : public helium::BaseGlobalDeviceState
   StatusCallbackSetting statusCallback;
   bool statusCallbackTaken{false};
   std::atomic<uint32_t> frameCounter{0};
-  std::array<std::atomic<uint64_t>, callIndexCount> callCounters{};
+  CallCounters<callIndexCount> callCounters;
 
   static const char *const callNames[callIndexCount];
 
