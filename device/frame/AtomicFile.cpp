@@ -2,8 +2,14 @@
 
 #include <atomic>
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <system_error>
+
 #include <fcntl.h>
+#include <signal.h>
 #include <unistd.h>
 
 namespace capture_device {
@@ -48,23 +54,70 @@ int createTemporary(const std::string &path, std::string &tmpPath)
   return -1;
 }
 
+// The process id in a temporary file name "<name>.<pid>.<n>.tmp", or 0 when
+// the name is not one.
+long temporaryOwner(const std::string &name)
+{
+  const std::string suffix = ".tmp";
+  if (name.size() <= suffix.size() ||
+      name.compare(name.size() - suffix.size(), suffix.size(), suffix) != 0)
+    return 0;
+  const std::string stem = name.substr(0, name.size() - suffix.size());
+  const size_t counterDot = stem.rfind('.');
+  if (counterDot == std::string::npos || counterDot == 0)
+    return 0;
+  const size_t pidDot = stem.rfind('.', counterDot - 1);
+  if (pidDot == std::string::npos)
+    return 0;
+  auto digitsOnly = [](const std::string &text) {
+    return !text.empty() &&
+           text.find_first_not_of("0123456789") == std::string::npos;
+  };
+  const std::string pid = stem.substr(pidDot + 1, counterDot - pidDot - 1);
+  if (!digitsOnly(pid) || !digitsOnly(stem.substr(counterDot + 1)) ||
+      pid.size() > 9)
+    return 0;
+  return std::strtol(pid.c_str(), nullptr, 10);
+}
+
+bool processGone(long pid)
+{
+  return pid > 0 && ::kill(pid_t(pid), 0) != 0 && errno == ESRCH;
+}
+
 } // namespace
 
-bool writeFileAtomically(const std::string &path, const void *bytes,
-                         size_t count)
+int writeFileAtomically(const std::string &path, const void *bytes,
+                        size_t count)
 {
   std::string tmpPath;
   const int fd = createTemporary(path, tmpPath);
   if (fd < 0)
-    return false;
+    return errno;
 
-  const bool written = writeAll(fd, bytes, count);
-  const bool closed = ::close(fd) == 0;
-  if (written && closed && ::rename(tmpPath.c_str(), path.c_str()) == 0)
-    return true;
+  int error = writeAll(fd, bytes, count) ? 0 : errno;
+  if (::close(fd) != 0 && error == 0)
+    error = errno;
+  if (error == 0 && ::rename(tmpPath.c_str(), path.c_str()) == 0)
+    return 0;
+  if (error == 0)
+    error = errno;
 
   ::unlink(tmpPath.c_str());
-  return false;
+  return error;
+}
+
+void removeStaleTemporaries(const std::string &directory)
+{
+  namespace fs = std::filesystem;
+  std::error_code error;
+  for (fs::directory_iterator it(directory, error), end; !error && it != end;
+       it.increment(error)) {
+    if (processGone(temporaryOwner(it->path().filename().string()))) {
+      std::error_code ignored;
+      fs::remove(it->path(), ignored);
+    }
+  }
 }
 
 } // namespace capture_device

@@ -11,9 +11,14 @@
 
 namespace capture_device {
 
-// Replaces any existing file at path. On failure the temporary file is
-// removed and false is returned.
-bool writeFileAtomically(const std::string &path, const void *bytes,
-                         size_t count);
+// Replaces any existing file at path. Returns 0, or on failure the errno
+// value of the step that failed; the temporary file is removed then.
+int writeFileAtomically(const std::string &path, const void *bytes,
+                        size_t count);
+
+// Removes the temporary files in directory that processes which no longer
+// exist left behind (they were killed mid-write). Files of live processes
+// and every other file stay.
+void removeStaleTemporaries(const std::string &directory);
 
 } // namespace capture_device

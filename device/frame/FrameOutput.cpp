@@ -8,6 +8,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <mutex>
+#include <set>
 #include <system_error>
 
 namespace capture_device {
@@ -22,6 +24,16 @@ std::string captureDirectory(const std::string &captureDir)
     return captureDir;
   const char *fromEnvironment = std::getenv("ANARI_CAPTURE_DIR");
   return fromEnvironment ? fromEnvironment : "";
+}
+
+// True the first time this process writes into directory: leftovers of
+// killed writers are looked for once, not at every render.
+bool firstWriteInto(const std::string &directory)
+{
+  static std::mutex mutex;
+  static std::set<std::string> seen;
+  std::lock_guard<std::mutex> lock(mutex);
+  return seen.insert(directory).second;
 }
 
 } // namespace
@@ -44,20 +56,26 @@ void Frame::writeCaptureFiles(const std::string &captureDir)
   fs::create_directories(directory, error);
   if (failed())
     return;
+  const fs::path blobDirectory = fs::path(directory) / "blobs";
+  if (firstWriteInto(directory)) {
+    removeStaleTemporaries(directory);
+    removeStaleTemporaries(blobDirectory.string());
+  }
 
   char name[64];
   std::snprintf(name, sizeof(name), "frame%04u_render%04u.capture", frameIndex,
                 renderIndex);
-  writeFileBytes((fs::path(directory) / name).string(), captureText.data(),
-                 captureText.size());
+  const std::string capturePath = (fs::path(directory) / name).string();
 
-  if (blobs.empty())
-    return;
-  const fs::path blobDirectory = fs::path(directory) / "blobs";
-  fs::create_directories(blobDirectory, error);
-  if (failed())
-    return;
-
+  // The blobs go first and the capture last, so that a capture under its
+  // final name always finds its blobs; a capture whose blob is missing is
+  // not written at all.
+  std::string missingBlob;
+  if (!blobs.empty()) {
+    fs::create_directories(blobDirectory, error);
+    if (failed())
+      return;
+  }
   for (const auto &[blobName, bytes] : blobs) {
     const fs::path path = blobDirectory / (blobName + ".bin");
     // Anything at the path, even a dangling link, is left untouched: blob
@@ -65,19 +83,30 @@ void Frame::writeCaptureFiles(const std::string &captureDir)
     const fs::file_status status = fs::symlink_status(path, error);
     if (status.type() == fs::file_type::not_found) {
       error.clear(); // not found is reported as an error too
-      writeFileBytes(path.string(), bytes.data(), bytes.size());
+      if (!writeFileBytes(path.string(), bytes.data(), bytes.size()) &&
+          missingBlob.empty())
+        missingBlob = path.string();
     } else if (failed()) {
       return;
     }
   }
+  if (!missingBlob.empty()) {
+    report(ANARI_SEVERITY_ERROR, "cannot write '" + capturePath +
+                                     "': its blob '" + missingBlob +
+                                     "' could not be written");
+    return;
+  }
+  writeFileBytes(capturePath, captureText.data(), captureText.size());
 }
 
 bool Frame::writeFileBytes(const std::string &path, const void *bytes,
                            size_t count)
 {
-  if (writeFileAtomically(path, bytes, count))
+  const int error = writeFileAtomically(path, bytes, count);
+  if (error == 0)
     return true;
-  report(ANARI_SEVERITY_ERROR, "cannot write '" + path + "'");
+  report(ANARI_SEVERITY_ERROR, "cannot write '" + path + "': " +
+                                   std::generic_category().message(error));
   return false;
 }
 

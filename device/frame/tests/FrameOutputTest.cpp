@@ -4,8 +4,12 @@
 #include "FrameTestSupport.h"
 
 #include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <csignal>
+#include <system_error>
 
 namespace capture_testing {
 namespace {
@@ -201,7 +205,8 @@ TEST_F(FrameOutput, UnwritableCaptureFileIsReportedAndBlobsStillWritten)
 
   const std::vector<StatusMessage> reported = errors();
   ASSERT_EQ(reported.size(), 1u);
-  EXPECT_EQ(reported[0].text, "cannot write '" + target.string() + "'");
+  EXPECT_EQ(reported[0].text, "cannot write '" + target.string() + "': " +
+                                  std::generic_category().message(EISDIR));
   EXPECT_EQ(reported[0].severity, ANARI_SEVERITY_ERROR);
   const std::vector<std::string> names = blobNames(frame);
   ASSERT_EQ(names.size(), 1u);
@@ -211,7 +216,8 @@ TEST_F(FrameOutput, UnwritableCaptureFileIsReportedAndBlobsStillWritten)
                                    "frame0000_render0000.capture"}));
 }
 
-TEST_F(FrameOutput, BlobsDirectoryThatIsAFileKeepsTheCaptureFile)
+// A capture is never left without its blobs.
+TEST_F(FrameOutput, BlobsDirectoryThatIsAFileLeavesNoCapture)
 {
   setCaptureDir(tempDir);
   writeFile(fs::path(tempDir) / "blobs", "x");
@@ -223,8 +229,7 @@ TEST_F(FrameOutput, BlobsDirectoryThatIsAFileKeepsTheCaptureFile)
       reported[0].text.rfind("cannot write captures to '" + tempDir + "': ", 0),
       0u)
       << reported[0].text;
-  EXPECT_EQ(listTree(tempDir),
-            (std::set<std::string>{"blobs", "frame0000_render0000.capture"}));
+  EXPECT_EQ(listTree(tempDir), std::set<std::string>{"blobs"});
 }
 
 // Caps the size of files this process may write, as a full disk would.
@@ -250,7 +255,9 @@ private:
   void (*previousHandler)(int){};
 };
 
-TEST_F(FrameOutput, FailedBlobWriteLeavesNoFileUnderItsName)
+// A full disk while a blob is written: neither the blob nor the capture that
+// names it appears under its final name, and the error gives the reason.
+TEST_F(FrameOutput, FailedBlobWriteLeavesNeitherBlobNorCapture)
 {
   setCaptureDir(tempDir);
   ANARIFrame frame = newFrameWithBlob(100000); // a 400000-byte blob
@@ -261,15 +268,57 @@ TEST_F(FrameOutput, FailedBlobWriteLeavesNoFileUnderItsName)
   const std::vector<std::string> names = blobNames(frame);
   ASSERT_EQ(names.size(), 1u);
   const fs::path blob = fs::path(tempDir) / "blobs" / (names[0] + ".bin");
-  const std::vector<StatusMessage> reported = errors();
-  ASSERT_EQ(reported.size(), 1u);
-  EXPECT_EQ(reported[0].text, "cannot write '" + blob.string() + "'");
-  EXPECT_EQ(listTree(tempDir),
-            (std::set<std::string>{"blobs", "frame0000_render0000.capture"}));
+  const fs::path capture = fs::path(tempDir) / "frame0000_render0000.capture";
+  std::vector<std::string> texts;
+  for (const StatusMessage &m : errors())
+    texts.push_back(m.text);
+  EXPECT_EQ(texts, (std::vector<std::string>{
+                       "cannot write '" + blob.string() +
+                           "': " + std::generic_category().message(EFBIG),
+                       "cannot write '" + capture.string() + "': its blob '" +
+                           blob.string() + "' could not be written"}));
+  EXPECT_EQ(listTree(tempDir), std::set<std::string>{"blobs"});
 
-  // Nothing half-written blocks the blob: the next render writes it whole.
+  // Nothing half-written blocks the blob: the next render writes it whole,
+  // and its capture after it.
   anariRenderFrame(device, frame);
   EXPECT_EQ(fs::file_size(blob), 400000u);
+  EXPECT_TRUE(fs::exists(fs::path(tempDir) / "frame0000_render0001.capture"));
+}
+
+// The temporary files of a killed writer go at the next render into the
+// directory; those of live processes and other files stay.
+TEST_F(FrameOutput, LeftoverTemporariesOfGoneProcessesAreRemoved)
+{
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0)
+    _exit(0);
+  ASSERT_EQ(waitpid(child, nullptr, 0), child);
+  const std::string gone = std::to_string(child);
+  const std::string alive = std::to_string(getpid());
+
+  const fs::path blobDir = fs::path(tempDir) / "blobs";
+  fs::create_directories(blobDir);
+  const std::set<std::string> kept = {
+      "frame0000_render0000.capture." + alive + ".3.tmp",
+      "notes." + gone + ".tmp",
+      "notes.txt",
+  };
+  for (const std::string &name : kept)
+    writeFile(fs::path(tempDir) / name, "x");
+  writeFile(fs::path(tempDir) /
+                ("frame0007_render0000.capture." + gone + ".0.tmp"),
+            "x");
+  writeFile(blobDir / ("0123456789abcdef.bin." + gone + ".12.tmp"), "x");
+
+  setCaptureDir(tempDir);
+  anariRenderFrame(device, newFrame());
+
+  std::set<std::string> expected = kept;
+  expected.insert("blobs");
+  expected.insert("frame0000_render0000.capture");
+  EXPECT_EQ(listTree(tempDir), expected);
 }
 
 } // namespace
