@@ -3,6 +3,7 @@
 #include "FloatTolerance.h"
 #include "InvalidCapture.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace anari::velcomp {
@@ -64,6 +65,15 @@ const std::vector<std::string> &dataItems(const Block &block)
   static const std::vector<std::string> kNone;
   const Entry *data = block.find("data");
   return data ? data->items : kNone;
+}
+
+bool isTrue(const uint8_t *p, uint64_t width)
+{
+  for (uint64_t i = 0; i < width; ++i) {
+    if (p[i] != 0)
+      return true;
+  }
+  return false;
 }
 
 template <typename T> T load(const uint8_t *p)
@@ -139,12 +149,21 @@ Elements Differ::elementsOf(int side, const Block &block,
                             std::optional<uint64_t> count) const
 {
   Elements elements;
-  elements.layout = detail::layoutOf(elementType);
+  const ElementLayout layout = elementLayoutOf(elementType);
+  elements.layout = layout.layout;
   elements.type = elementType;
   const Entry *blob = block.find("blob");
   if (!blob) {
     elements.items = &dataItems(block);
     elements.elementCount = elements.items->size();
+    return elements;
+  }
+  if (layout.opaque) {
+    // Nothing of such a blob is compared; it only has to be there.
+    requireBlob(*m_captures[side], side, blob->value);
+    elements.opaque = true;
+    elements.fromBlob = true;
+    elements.elementCount = count.value_or(0);
     return elements;
   }
 
@@ -172,14 +191,24 @@ void Differ::forEachDifferingElement(const Elements &eE, const Elements &eA,
 
   if (eE.fromBlob && eA.fromBlob && layout.kind != Layout::Other &&
       layout.components != 0) {
-    // Both sides are raw bytes of the same layout: decode in place.
+    // Both sides are raw bytes of the same layout: decode in place, one
+    // block of elements at a time.
     const uint64_t size = eE.elementBytes();
-    const uint8_t *pE = eE.bytes.data();
-    const uint8_t *pA = eA.bytes.data();
+    const uint64_t perBlock = std::max<uint64_t>(
+        1, BlobBytes::kBlockBytes / std::max<uint64_t>(size, 1));
+    const uint8_t *pE = nullptr;
+    const uint8_t *pA = nullptr;
+    uint64_t blockEnd = 0;
     const uint64_t width = layout.componentBytes;
     const bool floats = layout.kind == Layout::Float;
     std::vector<Scalar> x, y;
     for (uint64_t i = 0; i < n; ++i, pE += size, pA += size) {
+      if (i == blockEnd) {
+        const uint64_t inBlock = std::min(perBlock, n - i);
+        pE = eE.bytes.bytesAt(i * size, inBlock * size);
+        pA = eA.bytes.bytesAt(i * size, inBlock * size);
+        blockEnd = i + inBlock;
+      }
       ++visited;
       bool same = true;
       if (floats && (width == 4 || width == 8)) {
@@ -190,8 +219,13 @@ void Differ::forEachDifferingElement(const Elements &eE, const Elements &eA,
               width == 4 ? load<float>(pA + 4 * k) : load<double>(pA + 8 * k);
           same = xk == yk || floatsMatch(xk, yk, width == 8, m_options);
         }
+      } else if (layout.kind == Layout::Bool && width <= 8) {
+        // Bools by their truth: any non-zero value is true.
+        for (uint64_t k = 0; k < layout.components && same; ++k) {
+          same = isTrue(pE + k * width, width) == isTrue(pA + k * width, width);
+        }
       } else if (!floats && width <= 8) {
-        // Integers and bools are compared by their stored values.
+        // Integers are compared by their stored values.
         same = std::memcmp(pE, pA, size) == 0;
       } else {
         eE.components(i, x);
@@ -210,11 +244,19 @@ void Differ::forEachDifferingElement(const Elements &eE, const Elements &eA,
     std::vector<Scalar> x, y;
     const bool numeric = layout.kind != Layout::Other && layout.components != 0;
     const bool bothInline = !eE.fromBlob && !eA.fromBlob;
+    // The device writes "<opaque>" for an inline element of a type without a
+    // numeric layout: such a text stands for whatever the blob holds.
+    const Elements *opaqueInline = nullptr;
+    if (eE.fromBlob != eA.fromBlob &&
+        detail::layoutOf(eE.type).kind == Layout::Other)
+      opaqueInline = eE.fromBlob ? &eA : &eE;
     for (uint64_t i = 0; i < n; ++i) {
       ++visited;
       bool same;
       if (bothInline && (*eE.items)[i] == (*eA.items)[i]) {
         // Equal texts read as equal values, or are equal as text.
+        same = true;
+      } else if (opaqueInline && (*opaqueInline->items)[i] == "<opaque>") {
         same = true;
       } else if (numeric && eE.components(i, x) && eA.components(i, y)) {
         same = true;
@@ -265,11 +307,13 @@ void Differ::compareElements(const std::string &path, const Elements &eE,
 
   if (differing > listed && !m_probing &&
       m_result->differences.size() < m_options.maxDifferences) {
-    m_result->differences.push_back(Difference{
-        path,
-        {},
-        {},
-        std::to_string(differing - listed) + " more elements differ"});
+    const uint64_t unlisted = differing - listed;
+    m_result->differences.push_back(
+        Difference{path,
+                   {},
+                   {},
+                   std::to_string(unlisted) + " more elements differ",
+                   unlisted});
   }
 }
 

@@ -6,23 +6,40 @@
 #include "velcomp/Capture.h"
 
 #include <cstdint>
+#include <fstream>
 #include <optional>
 #include <string>
 #include <vector>
 
 namespace anari::velcomp {
 
-// The bytes of one blob: a supplied blob is borrowed, a file's are owned.
-struct BlobBytes
+// The bytes of one blob. A supplied blob is borrowed; a file is read one
+// block at a time, so that comparing blobs of any size takes bounded memory.
+class BlobBytes
 {
-  const std::vector<uint8_t> *supplied{nullptr};
-  std::vector<uint8_t> owned;
+public:
+  // Bytes read from a file at once (at least one element's worth).
+  static constexpr uint64_t kBlockBytes = uint64_t(1) << 20;
 
-  const uint8_t *data() const
-  {
-    return supplied ? supplied->data() : owned.data();
-  }
-  size_t size() const { return supplied ? supplied->size() : owned.size(); }
+  BlobBytes() = default;
+  explicit BlobBytes(const std::vector<uint8_t> *supplied);
+  BlobBytes(std::ifstream file, uint64_t size, std::string name);
+
+  uint64_t size() const { return m_size; }
+
+  // The bytes [offset, offset + length), which the caller keeps inside the
+  // blob. The pointer stays valid until a call for bytes outside the block
+  // that holds them. Throws InvalidCapture when the file no longer holds
+  // what it held when it was found.
+  const uint8_t *bytesAt(uint64_t offset, uint64_t length) const;
+
+private:
+  const std::vector<uint8_t> *m_supplied{nullptr};
+  uint64_t m_size{0};
+  std::string m_name;
+  mutable std::ifstream m_file;
+  mutable std::vector<uint8_t> m_block;
+  mutable uint64_t m_blockOffset{0};
 };
 
 // True for a name as the device writes it: 16 lower-case hexadecimal digits.
@@ -31,9 +48,13 @@ bool isBlobName(const std::string &name);
 
 // The bytes of the named blob of capture side (0 expected, 1 actual), checked
 // against the size its array needs (no value: the array's dimensions do not
-// fit in 64 bits). A file is read only when its size is right. Throws
-// InvalidCapture for a missing, misnamed or wrongly sized blob.
+// fit in 64 bits). Throws InvalidCapture for a missing, misnamed or wrongly
+// sized blob.
 BlobBytes loadBlob(const Capture &capture, int side, const std::string &name,
                    std::optional<uint64_t> neededBytes);
+
+// Checks only that the named blob exists, for elements whose bytes are never
+// compared. Throws InvalidCapture like loadBlob.
+void requireBlob(const Capture &capture, int side, const std::string &name);
 
 } // namespace anari::velcomp

@@ -2,6 +2,8 @@
 
 #include <filesystem>
 #include <fstream>
+#include <new>
+#include <stdexcept>
 
 namespace anari::velcomp {
 
@@ -44,7 +46,17 @@ bool readCaptureFile(const std::string &path, Capture &capture,
                      std::string &error)
 {
   std::string text;
-  if (!readWhole(path, text)) {
+  bool read = false;
+  try {
+    read = readWhole(path, text);
+  } catch (const std::bad_alloc &) {
+    error = "cannot read '" + path + "': not enough memory";
+    return false;
+  } catch (const std::length_error &) {
+    error = "cannot read '" + path + "': not enough memory";
+    return false;
+  }
+  if (!read) {
     error = "cannot read '" + path + "'";
     return false;
   }

@@ -94,14 +94,19 @@ Layout layoutOf(const std::string &typeName)
     if (typeName.compare(0, length, prefix.text) != 0 ||
         typeName.size() <= length || !isDigit(typeName[length]))
       continue;
-    // The bit width; a run of digits too long to be a width saturates and
-    // then finds no suffix or a nonsense width, never overflows.
+    // The bit width, read exactly; a width beyond 64 bits is no layout.
     uint64_t bits = 0;
+    bool fits = true;
     size_t pos = length;
     for (; pos < typeName.size() && isDigit(typeName[pos]); ++pos) {
-      if (bits < 1000000)
-        bits = bits * 10 + uint64_t(typeName[pos] - '0');
+      const uint64_t digit = uint64_t(typeName[pos] - '0');
+      if (bits > (UINT64_MAX - digit) / 10)
+        fits = false;
+      else
+        bits = bits * 10 + digit;
     }
+    if (!fits)
+      return Layout{};
     const std::string suffix = typeName.substr(pos);
     for (const Suffix &entry : kSuffixes) {
       if (suffix == entry.text)

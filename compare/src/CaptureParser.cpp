@@ -3,6 +3,8 @@
 #include "ParserText.h"
 
 #include <cstdlib>
+#include <new>
+#include <stdexcept>
 #include <string_view>
 #include <utility>
 
@@ -225,7 +227,13 @@ private:
 
 bool parseCapture(const std::string &text, Model &model, std::string &error)
 {
-  return Parser(text, model, error).run();
+  try {
+    return Parser(text, model, error).run();
+  } catch (const std::bad_alloc &) {
+  } catch (const std::length_error &) {
+  }
+  error = "not enough memory to read the capture";
+  return false;
 }
 
 } // namespace anari::velcomp::detail

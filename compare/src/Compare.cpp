@@ -3,12 +3,25 @@
 #include "Differ.h"
 #include "InvalidCapture.h"
 
+#include <new>
+#include <stdexcept>
+
 namespace anari::velcomp {
 
-DiffResult diffCapturesWithLimits(const Capture &expected,
-                                  const Capture &actual,
-                                  const DiffOptions &options,
-                                  const EngineLimits &limits)
+namespace {
+
+DiffResult errorResult(const std::string &message)
+{
+  DiffResult result;
+  result.status = 2;
+  result.error = message;
+  return result;
+}
+
+const char *const kOutOfMemory = "not enough memory to compare the captures";
+
+DiffResult compareParsed(const Capture &expected, const Capture &actual,
+                         const DiffOptions &options, const EngineLimits &limits)
 {
   DiffResult result;
   detail::Model expectedModel, actualModel;
@@ -38,6 +51,24 @@ DiffResult diffCapturesWithLimits(const Capture &expected,
   return result;
 }
 
+} // namespace
+
+DiffResult diffCapturesWithLimits(const Capture &expected,
+                                  const Capture &actual,
+                                  const DiffOptions &options,
+                                  const EngineLimits &limits)
+{
+  // Memory runs out on huge inputs; that is an error result too, never an
+  // exception out of the library.
+  try {
+    return compareParsed(expected, actual, options, limits);
+  } catch (const std::bad_alloc &) {
+    return errorResult(kOutOfMemory);
+  } catch (const std::length_error &) {
+    return errorResult(kOutOfMemory);
+  }
+}
+
 DiffResult diffCaptures(const Capture &expected, const Capture &actual,
                         const DiffOptions &options)
 {
@@ -48,16 +79,18 @@ DiffResult diffCaptureFiles(const std::string &expectedPath,
                             const std::string &actualPath,
                             const DiffOptions &options)
 {
-  Capture expected, actual;
-  std::string error;
-  if (!readCaptureFile(expectedPath, expected, error) ||
-      !readCaptureFile(actualPath, actual, error)) {
-    DiffResult result;
-    result.status = 2;
-    result.error = error;
-    return result;
+  try {
+    Capture expected, actual;
+    std::string error;
+    if (!readCaptureFile(expectedPath, expected, error) ||
+        !readCaptureFile(actualPath, actual, error))
+      return errorResult(error);
+    return diffCaptures(expected, actual, options);
+  } catch (const std::bad_alloc &) {
+    return errorResult(kOutOfMemory);
+  } catch (const std::length_error &) {
+    return errorResult(kOutOfMemory);
   }
-  return diffCaptures(expected, actual, options);
 }
 
 } // namespace anari::velcomp

@@ -258,6 +258,12 @@ void Differ::compareRef(const std::string &path, const std::string &e,
 void Differ::reportNullMismatch(const std::string &path, const std::string &e,
                                 const std::string &a)
 {
+  // The object against null must exist whether or not the difference is
+  // kept: the verdict never depends on the report limit.
+  if (e != "null")
+    block(0, e);
+  if (a != "null")
+    block(1, a);
   if (countedOnly())
     return;
   add(path, e == "null" ? "null" : describe(0, e),
@@ -278,6 +284,12 @@ void Differ::pair(Visit &visit, Id partner, const std::string &path)
     visit.firstPathSize = path.size();
     m_paths += path;
   }
+}
+
+void Differ::unpair(Visit &visit)
+{
+  visit.paired = false;
+  visit.hasFirstPath = false;
 }
 
 void Differ::reportPairedElsewhere(const std::string &path, int side,

@@ -96,8 +96,8 @@ private:
   // Object IDs are views of the models' texts, which outlive the Differ.
   using Id = std::string_view;
   // What the walk knows of one object of one side: its partner while the
-  // two are paired (a trial's undo unpairs them), and the path at which the
-  // walk first reached it, which stays.
+  // two are paired, and the path at which the walk first paired it. A
+  // trial's undo takes back both.
   struct Visit
   {
     bool paired{false};
@@ -163,6 +163,7 @@ private:
                                           const std::string &actual);
   Visit &visit(int side, Id id);
   void pair(Visit &visit, Id partner, const std::string &path);
+  void unpair(Visit &visit);
   void compareExtensions();
   void compareWarnings();
   void compareCalls();

@@ -65,12 +65,39 @@ double readFloat(const uint8_t *p, uint64_t width)
 
 } // namespace
 
+ElementLayout elementLayoutOf(const std::string &typeName)
+{
+  ElementLayout result{detail::layoutOf(typeName), false};
+  if (result.layout.kind != Layout::Other)
+    return result;
+  if (typeName == "ANARI_DATA_TYPE") {
+    result.layout = Layout{Layout::Int, 1, 4};
+    return result;
+  }
+  static const char *const kPointerTypes[] = {"ANARI_STRING",
+                                              "ANARI_VOID_POINTER",
+                                              "ANARI_STRING_LIST",
+                                              "ANARI_DATA_TYPE_LIST",
+                                              "ANARI_PARAMETER_LIST",
+                                              "ANARI_FUNCTION_POINTER",
+                                              "ANARI_MEMORY_DELETER",
+                                              "ANARI_STATUS_CALLBACK",
+                                              "ANARI_FRAME_COMPLETION_CALLBACK",
+                                              "ANARI_LIBRARY",
+                                              "ANARI_DEVICE"};
+  for (const char *name : kPointerTypes) {
+    if (typeName == name)
+      result.opaque = true;
+  }
+  return result;
+}
+
 bool Elements::components(uint64_t index, std::vector<Scalar> &out) const
 {
   out.assign(layout.components, Scalar{});
   if (fromBlob) {
     const uint64_t width = layout.componentBytes;
-    const uint8_t *element = bytes.data() + index * elementBytes();
+    const uint8_t *element = elementData(index);
     for (uint64_t k = 0; k < layout.components; ++k) {
       const uint8_t *p = element + k * width;
       switch (layout.kind) {
@@ -79,6 +106,10 @@ bool Elements::components(uint64_t index, std::vector<Scalar> &out) const
         break;
       case Layout::Float:
         out[k].floatValue = readFloat(p, width);
+        break;
+      case Layout::Bool:
+        // Any non-zero byte is true, as the device reads a bool.
+        out[k].uintValue = readUnsigned(p, width) != 0 ? 1 : 0;
         break;
       default:
         out[k].uintValue = readUnsigned(p, width);
@@ -127,6 +158,8 @@ std::string Elements::text(uint64_t index) const
 {
   if (!fromBlob)
     return (*items)[index];
+  if (opaque)
+    return "<opaque>";
   std::vector<Scalar> values;
   components(index, values);
   std::string text;

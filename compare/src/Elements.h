@@ -30,11 +30,24 @@ struct Elements
   const std::vector<std::string> *items{nullptr};
   BlobBytes bytes; // the blob contents
   bool fromBlob{false};
+  // Elements of a pointer or handle type: their bytes are addresses of the
+  // writing process and are never compared; each reads "<opaque>".
+  bool opaque{false};
 
-  // Bytes per element of a blob.
+  // Bytes per element of a blob; saturates for nonsense widths, which no
+  // blob can then fit.
   uint64_t elementBytes() const
   {
+    if (layout.componentBytes != 0 &&
+        layout.components > UINT64_MAX / layout.componentBytes)
+      return UINT64_MAX;
     return layout.components * layout.componentBytes;
+  }
+
+  // The bytes of element index of a blob.
+  const uint8_t *elementData(uint64_t index) const
+  {
+    return bytes.bytesAt(index * elementBytes(), elementBytes());
   }
 
   // Fills out with the components of element index; false when an inline
@@ -44,5 +57,16 @@ struct Elements
   // The element's text for a difference record.
   std::string text(uint64_t index) const;
 };
+
+// How the elements of a type are laid out for comparison: as layoutOf gives
+// it for the numeric types; ANARI_DATA_TYPE elements are 32-bit type codes,
+// compared as integers; the pointer and handle types are opaque (8 bytes
+// each as the device writes them, never compared).
+struct ElementLayout
+{
+  detail::Layout layout;
+  bool opaque{false};
+};
+ElementLayout elementLayoutOf(const std::string &typeName);
 
 } // namespace anari::velcomp

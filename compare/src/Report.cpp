@@ -30,7 +30,11 @@ std::string DiffResult::report() const
   std::string text;
   for (const Difference &difference : differences)
     text += difference.message() + "\n";
-  const uint64_t listed = differences.size();
+  // A summary note lists the elements it stands for.
+  uint64_t listed = 0;
+  for (const Difference &difference : differences)
+    listed +=
+        difference.summarizedElements == 0 ? 1 : difference.summarizedElements;
   if (total > listed) {
     const uint64_t more = total - listed;
     text += "... and " + std::to_string(more) +

@@ -159,17 +159,21 @@ bool Differ::trial(const std::string &path, const std::string &e,
                    const std::string &a)
 {
   const size_t logLength = m_pairLog.size();
+  const size_t pathsLength = m_paths.size();
   const bool wasProbing = m_probing;
   const size_t probeCount = m_probeCount;
   m_probing = true;
   compareRef(path, e, a);
   m_probing = wasProbing;
+  // An object paired inside a trial was never paired for real, so the
+  // first path it got belongs to the trial too and goes with its pairing.
   while (m_pairLog.size() > logLength) {
     const auto &[expectedId, actualId] = m_pairLog.back();
-    visit(0, expectedId).paired = false;
-    visit(1, actualId).paired = false;
+    unpair(visit(0, expectedId));
+    unpair(visit(1, actualId));
     m_pairLog.pop_back();
   }
+  m_paths.resize(pathsLength);
   const bool success = m_probeCount == probeCount;
   // The differences of a trial are its own: an enclosing trial counts only
   // the real comparisons made inside it, not the failed attempts of this one.

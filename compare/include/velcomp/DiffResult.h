@@ -15,6 +15,9 @@ struct Difference
   std::string expected;
   std::string actual;
   std::string note;
+  // For the note that sums up the unlisted differing elements of an array:
+  // how many elements it stands for; 0 for every other difference.
+  uint64_t summarizedElements{0};
 
   // One line without a line end: "<path>: <note>" or
   // "<path>: expected <expected>, got <actual>".
