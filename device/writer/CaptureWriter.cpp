@@ -3,6 +3,7 @@
 #include "ArrayContents.h"
 #include "ComponentExtremes.h"
 #include "ParameterName.h"
+#include "capture_text/BlobName.h"
 #include "core/CommittedParams.h"
 #include "definitions/Definitions.h"
 #include "valuetext/ValueText.h"
@@ -43,30 +44,6 @@ void appendDecimal(std::string &out, uint64_t n)
   const int length = std::snprintf(digits, sizeof(digits), "%" PRIu64, n);
   out.append(digits, static_cast<size_t>(length));
 }
-
-struct Fnv1a
-{
-  uint64_t hash{14695981039346656037ull};
-
-  void add(const uint8_t *bytes, uint64_t n)
-  {
-    uint64_t h = hash;
-    for (uint64_t i = 0; i < n; ++i) {
-      h ^= bytes[i];
-      h *= 1099511628211ull;
-    }
-    hash = h;
-  }
-
-  // Little-endian, whatever the host.
-  void addLittleEndian(uint64_t value, int bytes)
-  {
-    for (int i = 0; i < bytes; ++i) {
-      const uint8_t b = static_cast<uint8_t>(value >> (8 * i));
-      add(&b, 1);
-    }
-  }
-};
 
 } // namespace
 
@@ -343,16 +320,8 @@ std::string CaptureWriter::blobName(int elementType, const uint64_t *sizes,
                                     uint32_t dimensions, const void *data,
                                     uint64_t bytes)
 {
-  Fnv1a h;
-  h.addLittleEndian(static_cast<uint32_t>(elementType), 4);
-  h.addLittleEndian(dimensions, 4);
-  for (uint32_t i = 0; i < dimensions; ++i)
-    h.addLittleEndian(sizes[i], 8);
-  h.add(static_cast<const uint8_t *>(data), bytes);
-  char name[17];
-  std::snprintf(name, sizeof(name), "%016llx",
-                static_cast<unsigned long long>(h.hash));
-  return name;
+  return capture_text::blobName(static_cast<uint32_t>(elementType), sizes,
+                                dimensions, data, bytes);
 }
 
 } // namespace capture_device

@@ -1,0 +1,16 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace capture_text {
+
+// The name of a blob: the 64-bit FNV-1a hash over the element type code (4
+// bytes), the number of dimensions (4 bytes), each size (8 bytes), all
+// little-endian, and then the bytes themselves, as 16 lower-case hexadecimal
+// digits. The device names the blobs it writes with it, and a reader checks
+// a blob file against its name with it.
+std::string blobName(uint32_t elementType, const uint64_t *sizes,
+                     uint32_t dimensions, const void *data, uint64_t bytes);
+
+} // namespace capture_text
