@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
 # Installs what a fresh Debian machine lacks to build the project:
 #   scripts/ensure-deps.sh [--tests]
-# Without --tests: CMake and a C++ compiler; with it, also GoogleTest,
-# GoogleMock and Google Benchmark. Packages are installed with apt-get only
-# when something is missing; without root rights the command to run is
-# printed instead.
+# Without --tests: CMake, a C++ compiler and libpng (the replay writes PNG
+# files with it); with it, also GoogleTest, GoogleMock and Google Benchmark.
+# Packages are installed with apt-get only when something is missing; without
+# root rights the command to run is printed instead.
 set -euo pipefail
 
 missing=()
@@ -12,6 +12,7 @@ command -v cmake >/dev/null 2>&1 || missing+=(cmake)
 command -v c++ >/dev/null 2>&1 || missing+=(g++)
 command -v make >/dev/null 2>&1 || command -v ninja >/dev/null 2>&1 \
   || missing+=(make)
+[ -f /usr/include/png.h ] || missing+=(libpng-dev)
 if [ "${1:-}" = "--tests" ]; then
   [ -f /usr/include/gtest/gtest.h ] || missing+=(libgtest-dev)
   [ -f /usr/include/gmock/gmock.h ] || missing+=(libgmock-dev)

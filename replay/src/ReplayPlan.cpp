@@ -1,0 +1,496 @@
+// The one place that reads the comparison library's capture model: blocks
+// and entries become plan objects with values in memory.
+
+#include "capture_replay/ReplayPlan.h"
+
+#include "BlobFile.h"
+#include "ValueDecoding.h"
+
+#include "velcomp/Capture.h"
+#include "velcomp/CaptureModel.h"
+
+#include <anari/frontend/type_utility.h>
+
+#include <algorithm>
+#include <charconv>
+#include <filesystem>
+#include <map>
+#include <string_view>
+#include <unordered_map>
+
+namespace capture_replay {
+
+namespace {
+
+using anari::velcomp::detail::Block;
+using anari::velcomp::detail::Entry;
+using anari::velcomp::detail::Model;
+
+constexpr std::string_view kMappedWarning =
+    ": array is still mapped at render time";
+
+// The ANARI type of an object block, by the prefix of its ID; ANARI_OBJECT
+// for a prefix no object type has.
+ANARIDataType objectTypeOfBlock(std::string_view type)
+{
+  static const std::map<std::string_view, ANARIDataType> types = {
+      {"array1d", ANARI_ARRAY1D},   {"array2d", ANARI_ARRAY2D},
+      {"array3d", ANARI_ARRAY3D},   {"camera", ANARI_CAMERA},
+      {"frame", ANARI_FRAME},       {"geometry", ANARI_GEOMETRY},
+      {"group", ANARI_GROUP},       {"instance", ANARI_INSTANCE},
+      {"light", ANARI_LIGHT},       {"material", ANARI_MATERIAL},
+      {"renderer", ANARI_RENDERER}, {"surface", ANARI_SURFACE},
+      {"sampler", ANARI_SAMPLER},   {"spatialField", ANARI_SPATIAL_FIELD},
+      {"volume", ANARI_VOLUME},     {"world", ANARI_WORLD}};
+  const auto found = types.find(type);
+  return found != types.end() ? found->second : ANARI_OBJECT;
+}
+
+bool isPointerType(ANARIDataType type)
+{
+  return type == ANARI_VOID_POINTER ||
+         (type >= ANARI_FUNCTION_POINTER &&
+          type <= ANARI_FRAME_COMPLETION_CALLBACK);
+}
+
+class PlanBuilder
+{
+public:
+  PlanBuilder(const Model &model, std::string blobDir, Plan &plan)
+      : m_model(model), m_blobDir(std::move(blobDir)), m_plan(plan)
+  {
+  }
+
+  bool build(std::string &error)
+  {
+    for (const auto &entry : m_model.objects) {
+      m_index.emplace(std::string(entry.first), m_blocks.size());
+      m_blocks.push_back(&entry.second);
+    }
+    m_objects.resize(m_blocks.size());
+    markMappedArrays();
+    for (size_t i = 0; i < m_blocks.size(); ++i) {
+      if (!decodeBlock(*m_blocks[i], m_objects[i], error))
+        return false;
+    }
+    readExtensions();
+    findInlineArrayLimit();
+    orderForCreation(m_index.at(std::string(m_model.frameId)));
+    return true;
+  }
+
+private:
+  void skip(std::string kind, std::string where)
+  {
+    m_plan.skipped.push_back({std::move(kind), std::move(where)});
+  }
+
+  void markMappedArrays()
+  {
+    for (const Entry &e : m_model.warnings.entries) {
+      const std::optional<std::string> text = unquote(e.value);
+      if (!text || text->size() <= kMappedWarning.size() ||
+          text->compare(text->size() - kMappedWarning.size(),
+                        kMappedWarning.size(), kMappedWarning) != 0)
+        continue;
+      m_mapped.push_back(text->substr(0, text->size() - kMappedWarning.size()));
+    }
+  }
+
+  void readExtensions()
+  {
+    const Entry *e = m_model.device.find("extensions");
+    if (e == nullptr || !e->isList)
+      return;
+    m_plan.hasExtensions = true;
+    for (const auto &item : e->items) {
+      if (std::optional<std::string> name = unquote(item))
+        m_plan.extensions.push_back(std::move(*name));
+      else
+        skip("an extension name that is not a quoted string",
+             "device.extensions");
+    }
+  }
+
+  void findInlineArrayLimit()
+  {
+    constexpr uint64_t kDefaultLimit = 64;
+    uint64_t largestInline = 0;
+    uint64_t smallestBlob = UINT64_MAX;
+    for (const PlanObject &o : m_objects) {
+      if (!isArrayType(o.type) || isObjectTypeCode(o.array.elementType))
+        continue;
+      if (o.array.blobName.empty())
+        largestInline = std::max(largestInline, o.array.count);
+      else
+        smallestBlob = std::min(smallestBlob, o.array.count);
+    }
+    const bool defaultFits =
+        largestInline <= kDefaultLimit && kDefaultLimit < smallestBlob;
+    if (!defaultFits && largestInline < smallestBlob &&
+        largestInline <= UINT32_MAX)
+      m_plan.inlineArrayLimit = static_cast<uint32_t>(largestInline);
+  }
+
+  // The object a reference text names: kNoObject for "null", none for an ID
+  // the capture does not define.
+  std::optional<size_t> reference(std::string_view text) const
+  {
+    if (text == "null")
+      return kNoObject;
+    const auto found = m_index.find(std::string(text));
+    if (found == m_index.end())
+      return std::nullopt;
+    return found->second;
+  }
+
+  bool decodeBlock(const Block &block, PlanObject &object, std::string &error)
+  {
+    object.id = std::string(block.id);
+    object.type = objectTypeOfBlock(block.type);
+    if (object.type == ANARI_OBJECT)
+      skip("an object of a type without a creation function", object.id);
+    if (isArrayType(object.type))
+      return decodeArray(block, object, error);
+    if (block.hasSubtype) {
+      object.hasSubtype = true;
+      const std::optional<std::string> subtype = unquote(block.subtype);
+      object.subtype = subtype ? *subtype : std::string(block.subtype);
+    }
+    for (const Entry &e : block.entries) {
+      if (!decodeParameter(object, e, error))
+        return false;
+    }
+    return true;
+  }
+
+  bool decodeParameter(PlanObject &object, const Entry &e, std::string &error)
+  {
+    const std::string where = object.id + "." + std::string(e.name);
+    std::optional<std::string> name = parameterName(e.name);
+    if (!name) {
+      error = where + ": the parameter name is not a quoted string";
+      return false;
+    }
+    const std::optional<ANARIDataType> type = typeCodeOf(e.type);
+    if (!type || *type == ANARI_UNKNOWN) {
+      skip("a parameter of an unknown type", where);
+      return true;
+    }
+    Parameter p;
+    p.name = std::move(*name);
+    p.value.type = *type;
+    const std::string_view value = e.value;
+    if (*type == ANARI_STRING) {
+      std::optional<std::string> text = unquote(value);
+      if (!text) {
+        error = where + ": the value is not a quoted string";
+        return false;
+      }
+      p.value.form = ValueForm::String;
+      p.value.text = std::move(*text);
+    } else if (*type == ANARI_STRING_LIST) {
+      if (!e.isList) {
+        error = where + ": the value is not a list";
+        return false;
+      }
+      p.value.form = ValueForm::StringList;
+      for (const auto &item : e.items) {
+        std::optional<std::string> text = unquote(item);
+        if (!text) {
+          error = where + ": a list item is not a quoted string";
+          return false;
+        }
+        p.value.strings.push_back(std::move(*text));
+      }
+    } else if (isObjectTypeCode(*type)) {
+      const std::optional<size_t> target = reference(value);
+      if (!target) {
+        error = where + ": the object '" + std::string(value) +
+                "' is not in the capture";
+        return false;
+      }
+      p.value.form = ValueForm::Object;
+      p.value.object = *target;
+    } else if (isPointerType(*type)) {
+      skip(*type == ANARI_VOID_POINTER ? "a pointer value"
+                                       : "a callback or function pointer",
+           where);
+      return true;
+    } else if (value == "<opaque>") {
+      skip("an <opaque> value", where);
+      return true;
+    } else if (!hasElementText(*type)) {
+      skip("a value of type " + std::string(e.type), where);
+      return true;
+    } else if (!appendElementBytes(*type, value, p.value.bytes)) {
+      error = where + ": '" + std::string(value) + "' is not a value of type " +
+              std::string(e.type);
+      return false;
+    }
+    object.parameters.push_back(std::move(p));
+    return true;
+  }
+
+  bool decodeDimensions(const Block &block, ArrayData &array,
+                        std::string &error) const
+  {
+    const Entry *e = block.find("dimensions");
+    const std::string id(block.id);
+    if (e == nullptr) {
+      error = id + ": the array has no dimensions";
+      return false;
+    }
+    const std::vector<std::string> parts =
+        anari::velcomp::detail::splitTuple(std::string(e->value));
+    if (parts.size() != array.dimensions) {
+      error = id + ": the dimensions '" + std::string(e->value) +
+              "' do not fit a " + std::string(block.type);
+      return false;
+    }
+    array.count = 1;
+    for (uint32_t i = 0; i < array.dimensions; ++i) {
+      const std::string &part = parts[i];
+      const auto [end, ec] = std::from_chars(
+          part.data(), part.data() + part.size(), array.sizes[i]);
+      if (ec != std::errc() || end != part.data() + part.size() ||
+          part.empty()) {
+        error = id + ": the dimensions '" + std::string(e->value) +
+                "' are not sizes";
+        return false;
+      }
+      if (array.sizes[i] != 0 && array.count > UINT64_MAX / array.sizes[i]) {
+        error = id + ": the dimensions '" + std::string(e->value) +
+                "' are too large";
+        return false;
+      }
+      array.count *= array.sizes[i];
+    }
+    return true;
+  }
+
+  bool decodeArray(const Block &block, PlanObject &object, std::string &error)
+  {
+    ArrayData &array = object.array;
+    array.dimensions = object.type == ANARI_ARRAY1D   ? 1
+                       : object.type == ANARI_ARRAY2D ? 2
+                                                      : 3;
+    for (const std::string &id : m_mapped)
+      array.mappedAtRender = array.mappedAtRender || id == object.id;
+    const Entry *typeEntry = block.find("elementType");
+    const std::optional<ANARIDataType> type =
+        typeEntry ? typeCodeOf(typeEntry->value) : std::nullopt;
+    if (!type || *type == ANARI_UNKNOWN) {
+      error = object.id + ": the array has no known element type";
+      return false;
+    }
+    array.elementType = *type;
+    if (!decodeDimensions(block, array, error))
+      return false;
+    const uint64_t elementSize = anariSizeOf(*type);
+    if (elementSize != 0 && array.count > UINT64_MAX / elementSize) {
+      error = object.id + ": the array is too large";
+      return false;
+    }
+    const uint64_t needed = array.count * elementSize;
+
+    if (const Entry *blob = block.find("blob")) {
+      array.blobName = std::string(blob->value);
+      if (!isBlobFileName(array.blobName)) {
+        error = object.id + ": '" + array.blobName + "' is not a blob name";
+        return false;
+      }
+      // Arrays that share a blob share its bytes; each is checked under
+      // its own element type and sizes.
+      const auto cached = m_blobs.find(array.blobName);
+      if (cached != m_blobs.end() && cached->second->size() == needed &&
+          blobMatchesName(array, *cached->second)) {
+        array.blob = cached->second;
+        return true;
+      }
+      array.blob = readVerifiedBlob(m_blobDir, array, needed, error);
+      if (!array.blob) {
+        error = object.id + ": " + error;
+        return false;
+      }
+      m_blobs[array.blobName] = array.blob;
+      return true;
+    }
+
+    const Entry *data = block.find("data");
+    if (data == nullptr || !data->isList) {
+      error = object.id + ": the array has neither a data list nor a blob";
+      return false;
+    }
+    if (data->items.size() != array.count) {
+      if (!data->items.empty()) {
+        error = object.id + ": the data list has " +
+                std::to_string(data->items.size()) + " elements, not " +
+                std::to_string(array.count);
+        return false;
+      }
+      // The device could not read the array's memory: nothing to replay.
+      skip("array contents the capture does not hold", object.id);
+    }
+    if (isObjectTypeCode(*type)) {
+      array.elements.assign(array.count, kNoObject);
+      for (size_t i = 0; i < data->items.size(); ++i) {
+        const auto &item = data->items[i];
+        if (std::string_view(item) == "<opaque>") {
+          skip("an object array element the capture does not name",
+               object.id + "[" + std::to_string(i) + "]");
+          continue;
+        }
+        const std::optional<size_t> target = reference(item);
+        if (!target) {
+          error = object.id + "[" + std::to_string(i) + "]: the object '" +
+                  std::string(item) + "' is not in the capture";
+          return false;
+        }
+        array.elements[i] = *target;
+      }
+      return true;
+    }
+    array.inlineBytes.reserve(needed);
+    bool opaque = !hasElementText(*type);
+    for (size_t i = 0; i < data->items.size() && !opaque; ++i) {
+      const auto &item = data->items[i];
+      if (std::string_view(item) == "<opaque>") {
+        opaque = true;
+      } else if (!appendElementBytes(*type, item, array.inlineBytes)) {
+        error = object.id + "[" + std::to_string(i) + "]: '" +
+                std::string(item) + "' is not a value of type " +
+                std::string(typeEntry->value);
+        return false;
+      }
+    }
+    if (opaque && !data->items.empty())
+      skip("<opaque> array elements", object.id);
+    array.inlineBytes.resize(needed, 0);
+    return true;
+  }
+
+  // Depth first from the frame, then from every other block: an object comes
+  // after everything it refers to. A reference to an object whose walk has
+  // not finished closes a cycle; it is made once every object exists.
+  void orderForCreation(size_t frame)
+  {
+    const size_t n = m_objects.size();
+    enum Mark : uint8_t
+    {
+      Unseen,
+      Open,
+      Done
+    };
+    std::vector<Mark> marks(n, Unseen);
+    std::vector<size_t> order;
+    order.reserve(n);
+    struct Step
+    {
+      size_t object;
+      size_t next; // parameters first, then array elements
+    };
+    std::vector<Step> stack;
+    auto visit = [&](size_t root) {
+      if (marks[root] != Unseen)
+        return;
+      marks[root] = Open;
+      stack.push_back({root, 0});
+      while (!stack.empty()) {
+        Step &step = stack.back();
+        PlanObject &o = m_objects[step.object];
+        const size_t params = o.parameters.size();
+        const size_t total = params + o.array.elements.size();
+        if (step.next == total) {
+          marks[step.object] = Done;
+          order.push_back(step.object);
+          stack.pop_back();
+          continue;
+        }
+        const size_t k = step.next++;
+        size_t target = kNoObject;
+        if (k < params) {
+          if (o.parameters[k].value.form == ValueForm::Object)
+            target = o.parameters[k].value.object;
+        } else {
+          target = o.array.elements[k - params];
+        }
+        if (target == kNoObject)
+          continue;
+        if (marks[target] == Open) {
+          if (k < params)
+            o.parameters[k].late = true;
+          else
+            o.array.lateElements.push_back(k - params);
+        } else if (marks[target] == Unseen) {
+          marks[target] = Open;
+          stack.push_back({target, 0}); // invalidates `step` and `o`
+        }
+      }
+    };
+    visit(frame);
+    for (size_t i = 0; i < n; ++i)
+      visit(i);
+
+    std::vector<size_t> position(n);
+    for (size_t i = 0; i < n; ++i)
+      position[order[i]] = i;
+    auto moved = [&](size_t old) {
+      return old == kNoObject ? kNoObject : position[old];
+    };
+    m_plan.objects.clear();
+    m_plan.objects.reserve(n);
+    for (size_t old : order) {
+      PlanObject &o = m_objects[old];
+      for (Parameter &p : o.parameters) {
+        if (p.value.form == ValueForm::Object)
+          p.value.object = moved(p.value.object);
+      }
+      for (size_t &e : o.array.elements)
+        e = moved(e);
+      m_plan.objects.push_back(std::move(o));
+    }
+    m_plan.frame = position[frame];
+  }
+
+  const Model &m_model;
+  std::string m_blobDir;
+  Plan &m_plan;
+  std::vector<const Block *> m_blocks;
+  std::unordered_map<std::string, size_t> m_index;
+  std::vector<PlanObject> m_objects; // in the model's order
+  std::vector<std::string> m_mapped; // IDs of arrays mapped at render time
+  std::map<std::string, std::shared_ptr<const std::vector<uint8_t>>> m_blobs;
+};
+
+} // namespace
+
+bool isArrayType(ANARIDataType type)
+{
+  return type == ANARI_ARRAY1D || type == ANARI_ARRAY2D ||
+         type == ANARI_ARRAY3D;
+}
+
+bool loadPlan(const std::string &capturePath, Plan &plan, std::string &error)
+{
+  anari::velcomp::Capture capture;
+  if (!anari::velcomp::readCaptureFile(capturePath, capture, error))
+    return false;
+  Model model;
+  std::string parseError;
+  if (!anari::velcomp::detail::parseCapture(capture.text, model, parseError)) {
+    error = "'" + capturePath + "': " + parseError;
+    return false;
+  }
+  plan = Plan{};
+  plan.captureName = std::filesystem::path(capturePath).filename().string();
+  PlanBuilder builder(model, capture.blobDir, plan);
+  std::string buildError;
+  if (!builder.build(buildError)) {
+    error = "'" + capturePath + "': " + buildError;
+    return false;
+  }
+  return true;
+}
+
+} // namespace capture_replay
