@@ -22,7 +22,7 @@ namespace {
 
 // An item of the dimensions as an unsigned decimal number; text that is no
 // number reads as 0. False when the number does not fit in 64 bits.
-bool readDimension(const std::string &text, uint64_t &out)
+bool readDimension(std::string_view text, uint64_t &out)
 {
   out = 0;
   for (char c : text) {
@@ -37,10 +37,12 @@ bool readDimension(const std::string &text, uint64_t &out)
 }
 
 // The element count the dimensions call for; none when it overflows.
-std::optional<uint64_t> elementCount(const std::string &dimensions)
+std::optional<uint64_t> elementCount(std::string_view dimensions)
 {
   uint64_t count = 1;
-  for (const std::string &item : detail::splitTuple(dimensions)) {
+  std::vector<std::string_view> items;
+  detail::splitTuple(dimensions, items);
+  for (std::string_view item : items) {
     uint64_t size;
     if (!readDimension(item, size))
       return std::nullopt;
@@ -53,16 +55,15 @@ std::optional<uint64_t> elementCount(const std::string &dimensions)
 
 // The value of a block's entry, or an empty text; a reference, unlike
 // fieldOf, because it is used on every level of the graph's recursion.
-const std::string &fieldText(const Block &block, const char *name)
+std::string_view fieldText(const Block &block, const char *name)
 {
-  static const std::string kNone;
   const Entry *entry = block.find(name);
-  return entry ? entry->value : kNone;
+  return entry ? std::string_view(entry->value) : std::string_view();
 }
 
-const std::vector<std::string> &dataItems(const Block &block)
+const Differ::Items &dataItems(const Block &block)
 {
-  static const std::vector<std::string> kNone;
+  static const Differ::Items kNone;
   const Entry *data = block.find("data");
   return data ? data->items : kNone;
 }
@@ -88,8 +89,8 @@ template <typename T> T load(const uint8_t *p)
 void Differ::compareArray(const std::string &path, const Block &bE,
                           const Block &bA)
 {
-  const std::string &tE = fieldText(bE, "elementType");
-  const std::string &tA = fieldText(bA, "elementType");
+  const std::string_view tE = fieldText(bE, "elementType");
+  const std::string_view tA = fieldText(bA, "elementType");
   if (tE != tA) {
     reportArrayField(path, "@elementType", tE, tA);
     return;
@@ -97,8 +98,8 @@ void Differ::compareArray(const std::string &path, const Block &bE,
 
   const bool objects = detail::isObjectType(tE);
   const bool unordered = objects && isUnordered(path, tE);
-  const std::string &dE = fieldText(bE, "dimensions");
-  const std::string &dA = fieldText(bA, "dimensions");
+  const std::string_view dE = fieldText(bE, "dimensions");
+  const std::string_view dA = fieldText(bA, "dimensions");
   if (dE != dA) {
     reportArrayField(path, "@dimensions", dE, dA);
     if (!unordered)
@@ -109,8 +110,8 @@ void Differ::compareArray(const std::string &path, const Block &bE,
     compareValueArray(path, bE, bA, tE, dE);
     return;
   }
-  const std::vector<std::string> &iE = dataItems(bE);
-  const std::vector<std::string> &iA = dataItems(bA);
+  const Items &iE = dataItems(bE);
+  const Items &iA = dataItems(bA);
   if (unordered) {
     compareUnordered(path, iE, iA);
     return;
@@ -121,16 +122,16 @@ void Differ::compareArray(const std::string &path, const Block &bE,
 }
 
 void Differ::reportArrayField(const std::string &path, const char *field,
-                              const std::string &expected,
-                              const std::string &actual)
+                              std::string_view expected,
+                              std::string_view actual)
 {
   if (!countedOnly())
     add(join(path, field), expected, actual);
 }
 
 void Differ::compareValueArray(const std::string &path, const Block &bE,
-                               const Block &bA, const std::string &elementType,
-                               const std::string &dimensions)
+                               const Block &bA, std::string_view elementType,
+                               std::string_view dimensions)
 {
   // Blob names are content hashes: equal names mean equal contents.
   const Entry *blobE = bE.find("blob");
@@ -145,7 +146,7 @@ void Differ::compareValueArray(const std::string &path, const Block &bE,
 }
 
 Elements Differ::elementsOf(int side, const Block &block,
-                            const std::string &elementType,
+                            std::string_view elementType,
                             std::optional<uint64_t> count) const
 {
   Elements elements;
@@ -160,7 +161,7 @@ Elements Differ::elementsOf(int side, const Block &block,
   }
   if (layout.opaque) {
     // Nothing of such a blob is compared; it only has to be there.
-    requireBlob(*m_captures[side], side, blob->value);
+    requireBlob(*m_captures[side], side, std::string(blob->value));
     elements.opaque = true;
     elements.fromBlob = true;
     elements.elementCount = count.value_or(0);
@@ -171,7 +172,8 @@ Elements Differ::elementsOf(int side, const Block &block,
   const uint64_t perElement = elements.elementBytes();
   if (count && (perElement == 0 || *count <= UINT64_MAX / perElement))
     needed = *count * perElement;
-  elements.bytes = loadBlob(*m_captures[side], side, blob->value, needed);
+  elements.bytes =
+      loadBlob(*m_captures[side], side, std::string(blob->value), needed);
   elements.elementCount = count.value_or(0);
   elements.fromBlob = true;
   return elements;
@@ -317,15 +319,16 @@ void Differ::compareElements(const std::string &path, const Elements &eE,
   }
 }
 
-bool Differ::tuplesMatch(const std::string &typeName,
-                         const std::string &expectedValue,
-                         const std::string &actualValue) const
+bool Differ::tuplesMatch(std::string_view typeName,
+                         std::string_view expectedValue,
+                         std::string_view actualValue) const
 {
   // Equal texts read as equal numbers, or are equal as text.
   if (expectedValue == actualValue)
     return true;
-  const std::vector<std::string> pe = detail::splitTuple(expectedValue);
-  const std::vector<std::string> pa = detail::splitTuple(actualValue);
+  std::vector<std::string_view> pe, pa;
+  detail::splitTuple(expectedValue, pe);
+  detail::splitTuple(actualValue, pa);
   if (pe.size() != pa.size())
     return false;
   const bool isDouble = detail::layoutOf(typeName).componentBytes == 8;

@@ -34,6 +34,20 @@ bool readWhole(const std::string &path, std::string &text)
   std::ifstream in(path, std::ios::in | std::ios::binary);
   if (!in)
     return false;
+  // A regular file is read in one piece into room of its size; it may still
+  // grow or shrink meanwhile, so the read goes on to the end as for a pipe.
+  if (type == fs::file_type::regular) {
+    const uintmax_t size = fs::file_size(path, error);
+    if (!error && size < text.max_size()) {
+      text.resize(size_t(size));
+      in.read(text.data(), std::streamsize(size));
+      text.resize(size_t(in.gcount()));
+      if (in.bad())
+        return false;
+      if (size_t(in.gcount()) < size)
+        return true; // it shrank: its end has been read
+    }
+  }
   char buffer[1 << 16];
   while (in.read(buffer, sizeof(buffer)) || in.gcount() > 0)
     text.append(buffer, size_t(in.gcount()));

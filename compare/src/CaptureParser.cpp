@@ -3,29 +3,13 @@
 #include "ParserText.h"
 
 #include <cstdlib>
+#include <cstring>
 #include <new>
 #include <stdexcept>
 #include <string_view>
 #include <utility>
 
 namespace anari::velcomp::detail {
-
-namespace {
-
-// trim on a view, so that lines are cut up without copies.
-std::string_view trimView(std::string_view text)
-{
-  size_t begin = 0;
-  size_t end = text.size();
-  while (begin < end && (text[begin] == ' ' || text[begin] == '\t'))
-    ++begin;
-  while (end > begin && (text[end - 1] == ' ' || text[end - 1] == '\t' ||
-                         text[end - 1] == '\r'))
-    --end;
-  return text.substr(begin, end - begin);
-}
-
-} // namespace
 
 std::string trim(const std::string &text)
 {
@@ -44,40 +28,63 @@ constexpr int kMaxVersion = 2;
 const char *const kNotACapture =
     "not a capture: the first line is not 'anari-capture <version>'";
 
-// The lines of a text as views into it: split at every line feed, a final
-// empty piece dropped once.
-std::vector<std::string_view> splitLines(const std::string &text)
+// The lines of a text, one at a time, as views into it: split at every line
+// feed, the empty piece after a final line feed left out.
+class Lines
 {
-  std::vector<std::string_view> lines;
-  const std::string_view all(text);
-  size_t begin = 0;
-  for (;;) {
-    const size_t feed = all.find('\n', begin);
-    if (feed == std::string_view::npos) {
-      lines.push_back(all.substr(begin));
-      break;
-    }
-    lines.push_back(all.substr(begin, feed - begin));
-    begin = feed + 1;
+public:
+  explicit Lines(std::string_view text)
+      : m_next(text.data()), m_end(text.data() + text.size())
+  {
   }
-  if (!lines.empty() && lines.back().empty())
-    lines.pop_back();
-  return lines;
+
+  // The next line, trimmed; false when there is none.
+  bool next(std::string_view &line)
+  {
+    if (m_next == m_end)
+      return false;
+    const void *feed = std::memchr(m_next, '\n', size_t(m_end - m_next));
+    const char *stop = feed ? static_cast<const char *>(feed) : m_end;
+    line = trimView(std::string_view(m_next, size_t(stop - m_next)));
+    m_next = feed ? stop + 1 : m_end;
+    ++m_number;
+    return true;
+  }
+
+  // The 1-based number of the line last returned.
+  size_t number() const { return m_number; }
+
+private:
+  const char *m_next;
+  const char *m_end;
+  size_t m_number{0};
+};
+
+size_t countLines(std::string_view text)
+{
+  size_t lines = 1;
+  for (const char *p = text.data(), *end = p + text.size();;) {
+    const void *feed = std::memchr(p, '\n', size_t(end - p));
+    if (!feed)
+      return lines;
+    ++lines;
+    p = static_cast<const char *>(feed) + 1;
+  }
 }
 
 class Parser
 {
 public:
-  Parser(const std::string &text, Model &model, std::string &error)
-      : m_lines(splitLines(text)), m_model(model), m_error(error)
+  Parser(std::string_view text, Model &model, std::string &error)
+      : m_text(text), m_lines(text), m_model(model), m_error(error)
   {
   }
 
   bool run()
   {
-    if (m_lines.empty())
+    std::string_view header;
+    if (!m_lines.next(header))
       return failWith(kNotACapture);
-    const std::string_view header = line(0);
     constexpr std::string_view kMagic = "anari-capture ";
     if (header.substr(0, kMagic.size()) != kMagic)
       return failWith(kNotACapture);
@@ -89,17 +96,17 @@ public:
                       std::to_string(kMinVersion) + " to " +
                       std::to_string(kMaxVersion) + ")");
     }
+    // Every block takes a header and a closing line; the room reserved
+    // beyond what is used is never touched.
+    m_model.objects.reserve(countLines(m_text) / 2 + 1);
 
-    size_t cursor = 1;
-    while (cursor < m_lines.size()) {
-      const std::string_view text = line(cursor);
-      if (text.empty()) {
-        ++cursor;
+    std::string_view text;
+    while (m_lines.next(text)) {
+      if (text.empty())
         continue;
-      }
       if (text.size() < 3 || text.substr(text.size() - 2) != " {")
-        return failWith(fail(cursor + 1, "expected a block, '<id> {'"));
-      if (!readBlock(text, cursor))
+        return failWith(fail(m_lines.number(), "expected a block, '<id> {'"));
+      if (!readBlock(text))
         return false;
     }
     if (m_model.frameId.empty())
@@ -108,84 +115,103 @@ public:
   }
 
 private:
-  // Line i (0-based), trimmed.
-  std::string_view line(size_t i) const { return trimView(m_lines[i]); }
-
   bool failWith(const std::string &message)
   {
     m_error = message;
     return false;
   }
 
-  // Reads the block whose header is at cursor; leaves cursor after its "}".
-  bool readBlock(std::string_view headerText, size_t &cursor)
+  // A copy of the collected entries in the model's arena.
+  ModelList<Entry> keepEntries()
   {
-    const size_t headerLine = cursor + 1;
+    Entry *kept = m_model.arena.allocate<Entry>(m_entries.size());
+    for (size_t i = 0; i < m_entries.size(); ++i)
+      new (kept + i) Entry(std::move(m_entries[i]));
+    const ModelList<Entry> list =
+        ModelList<Entry>::view(kept, m_entries.size());
+    m_entries.clear();
+    return list;
+  }
+
+  ModelList<Text> keepItems()
+  {
+    Text *kept = m_model.arena.allocate<Text>(m_items.size());
+    for (size_t i = 0; i < m_items.size(); ++i)
+      new (kept + i) Text(m_items[i]);
+    const ModelList<Text> list = ModelList<Text>::view(kept, m_items.size());
+    m_items.clear();
+    return list;
+  }
+
+  // Reads the block whose header was the last line read, up to its "}".
+  bool readBlock(std::string_view headerText)
+  {
+    const size_t headerLine = m_lines.number();
     const std::string_view header = headerText.substr(0, headerText.size() - 2);
     Block block;
     const size_t blank = header.find(' ');
-    block.id = std::string(header.substr(0, blank));
+    block.id = header.substr(0, blank);
     if (blank != std::string_view::npos) {
       block.hasSubtype = true;
-      block.subtype = std::string(trimView(header.substr(blank + 1)));
+      block.subtype = trimView(header.substr(blank + 1));
     }
     block.type = block.id.substr(0, block.id.find('@'));
 
     const bool isWarnings = block.id == "warnings";
     const bool untypedEntries = block.isArray() || block.id == "calls";
-    ++cursor;
+    m_entries.clear();
     for (;;) {
-      if (cursor >= m_lines.size()) {
-        return failWith(
-            fail(headerLine, "the block '" + block.id + "' is not closed"));
+      std::string_view text;
+      if (!m_lines.next(text)) {
+        return failWith(fail(headerLine, "the block '" + std::string(block.id) +
+                                             "' is not closed"));
       }
-      const std::string_view text = line(cursor);
-      ++cursor;
       if (text.empty())
         continue;
       if (text == "}")
         break;
       if (isWarnings) {
         Entry entry;
-        entry.value = std::string(text);
-        block.entries.push_back(std::move(entry));
+        entry.value = text;
+        m_entries.push_back(std::move(entry));
         continue;
       }
 
-      const size_t entryLine = cursor; // 1-based number of the line just read
+      const size_t entryLine = m_lines.number();
       const size_t nameEnd = text.find(' ');
       if (nameEnd == std::string_view::npos)
         return failWith(fail(entryLine, "expected '<name> <value>'"));
       Entry entry;
-      entry.name = std::string(text.substr(0, nameEnd));
+      entry.name = text.substr(0, nameEnd);
       const std::string_view rest = text.substr(nameEnd + 1);
       if (untypedEntries) {
-        entry.value = std::string(rest);
+        entry.value = rest;
       } else {
         const size_t typeEnd = rest.find(' ');
         if (typeEnd == std::string_view::npos)
           return failWith(fail(entryLine, "expected '<name> <type> <value>'"));
-        entry.type = std::string(rest.substr(0, typeEnd));
-        entry.value = std::string(trimView(rest.substr(typeEnd + 1)));
+        entry.type = rest.substr(0, typeEnd);
+        entry.value = trimView(rest.substr(typeEnd + 1));
       }
 
       if (entry.value == "[") {
         entry.isList = true;
+        m_items.clear();
         for (;;) {
-          if (cursor >= m_lines.size()) {
+          std::string_view item;
+          if (!m_lines.next(item))
             return failWith(fail(entryLine, "the list is not closed with ']'"));
-          }
-          const std::string_view item = line(cursor);
-          ++cursor;
           if (item == "]")
             break;
-          entry.items.emplace_back(item);
+          m_items.push_back(item);
         }
+        entry.items = keepItems();
       } else if (entry.value == "[]") {
         entry.isList = true;
       }
-      block.entries.push_back(std::move(entry));
+      m_entries.push_back(std::move(entry));
     }
+    block.entries = keepEntries();
     return place(std::move(block), headerLine);
   }
 
@@ -206,26 +232,33 @@ private:
     }
     if (block.type == "frame" && m_model.frameId.empty())
       m_model.frameId = block.id;
-    if (block.id.find('@') == std::string::npos) {
+    const std::string_view id = block.id;
+    if (id.find('@') == std::string_view::npos) {
       return failWith(
-          fail(headerLine, "'" + block.id + "' is not an ID, 'type@n'"));
+          fail(headerLine, "'" + std::string(id) + "' is not an ID, 'type@n'"));
     }
-    auto [at, inserted] = m_model.objects.try_emplace(block.id);
-    if (!inserted)
+    if (!m_model.objects.insert(std::move(block))) {
       return failWith(
-          fail(headerLine, "the ID '" + block.id + "' is used twice"));
-    at->second = std::move(block);
+          fail(headerLine, "the ID '" + std::string(id) + "' is used twice"));
+    }
     return true;
   }
 
-  std::vector<std::string_view> m_lines;
+  std::string_view m_text;
+  Lines m_lines;
   Model &m_model;
   std::string &m_error;
+  // The entries and list items of the block being read, reused for every
+  // block so that they grow only to the largest block.
+  std::vector<Entry> m_entries;
+  std::vector<Text> m_items;
 };
 
 } // namespace
 
-bool parseCapture(const std::string &text, Model &model, std::string &error)
+namespace {
+
+bool parseWithin(const std::string &text, Model &model, std::string &error)
 {
   try {
     return Parser(text, model, error).run();
@@ -234,6 +267,26 @@ bool parseCapture(const std::string &text, Model &model, std::string &error)
   }
   error = "not enough memory to read the capture";
   return false;
+}
+
+} // namespace
+
+bool parseCapture(const std::string &text, Model &model, std::string &error)
+{
+  return parseWithin(text, model, error);
+}
+
+bool parseCapture(std::string &&text, Model &model, std::string &error)
+{
+  std::shared_ptr<const std::string> kept;
+  try {
+    kept = std::make_shared<const std::string>(std::move(text));
+  } catch (const std::bad_alloc &) {
+    error = "not enough memory to read the capture";
+    return false;
+  }
+  model.ownText = kept;
+  return parseWithin(*kept, model, error);
 }
 
 } // namespace anari::velcomp::detail

@@ -57,7 +57,7 @@ private:
                   m_order.end());
   }
 
-  const std::vector<Entry> &m_entries;
+  const detail::ModelList<Entry> &m_entries;
   bool m_sorted{false};
   std::vector<const Entry *> m_order;
 };
@@ -87,9 +87,16 @@ void forEachName(const EntriesByName &expected, const EntriesByName &actual,
 
 } // namespace
 
-std::string join(const std::string &path, const std::string &name)
+std::string join(const std::string &path, std::string_view name)
 {
-  return path.empty() ? name : path + "." + name;
+  std::string joined;
+  joined.reserve(path.size() + 1 + name.size());
+  if (!path.empty()) {
+    joined += path;
+    joined += '.';
+  }
+  joined += name;
+  return joined;
 }
 
 Differ::DepthGuard::DepthGuard(Differ &differ) : m_differ(differ)
@@ -136,8 +143,8 @@ void Differ::compareAll()
     compareCalls();
 }
 
-void Differ::add(const std::string &path, const std::string &expectedText,
-                 const std::string &actualText)
+void Differ::add(const std::string &path, std::string_view expectedText,
+                 std::string_view actualText)
 {
   if (m_probing) {
     ++m_probeCount;
@@ -147,7 +154,7 @@ void Differ::add(const std::string &path, const std::string &expectedText,
   if (m_result->differences.size() >= m_options.maxDifferences)
     return;
   m_result->differences.push_back(
-      Difference{path, expectedText, actualText, {}});
+      Difference{path, std::string(expectedText), std::string(actualText), {}});
 }
 
 void Differ::addNote(const std::string &path, const std::string &note)
@@ -174,47 +181,52 @@ bool Differ::countedOnly()
   return true;
 }
 
-const Block &Differ::block(int side, const std::string &id) const
+const Block &Differ::block(int side, std::string_view id) const
 {
   const size_t index = m_index[side].find(id);
   if (index == ObjectIndex::kNone) {
     throw InvalidCapture(std::string("the ") + sideName(side) +
-                         " capture refers to '" + id +
+                         " capture refers to '" + std::string(id) +
                          "', which it does not define");
   }
   return m_index[side].block(index);
 }
 
-std::string Differ::describe(int side, const std::string &id) const
+std::string Differ::describe(int side, std::string_view id) const
 {
   const Block &b = block(side, id);
   const bool vowel = !b.type.empty() &&
                      std::string("aeiou").find(b.type[0]) != std::string::npos;
-  std::string phrase = (vowel ? "an " : "a ") + b.type;
-  if (b.hasSubtype)
-    phrase += " " + b.subtype;
+  std::string phrase = vowel ? "an " : "a ";
+  phrase += b.type;
+  if (b.hasSubtype) {
+    phrase += ' ';
+    phrase += b.subtype;
+  }
   return phrase;
 }
 
 std::vector<std::string> Differ::itemsOf(const Block &block,
-                                         const std::string &name)
+                                         std::string_view name)
 {
   const Entry *entry = block.find(name);
-  return entry ? entry->items : std::vector<std::string>{};
+  if (!entry)
+    return {};
+  return std::vector<std::string>(entry->items.begin(), entry->items.end());
 }
 
-std::string Differ::fieldOf(const Block &block, const std::string &name)
+std::string_view Differ::fieldOf(const Block &block, std::string_view name)
 {
   const Entry *entry = block.find(name);
-  return entry ? entry->value : std::string();
+  return entry ? std::string_view(entry->value) : std::string_view();
 }
 
 // The recursion of compareRef runs through compareObject and compareEntry
 // (or compareArray) once per level of the object graph; the texts of
 // differences are built in separate functions so that these frames stay
 // small.
-void Differ::compareRef(const std::string &path, const std::string &e,
-                        const std::string &a)
+void Differ::compareRef(const std::string &path, std::string_view e,
+                        std::string_view a)
 {
   if (e == "null" || a == "null") {
     if (e != a)
@@ -255,8 +267,8 @@ void Differ::compareRef(const std::string &path, const std::string &e,
     compareObject(path, bE, bA);
 }
 
-void Differ::reportNullMismatch(const std::string &path, const std::string &e,
-                                const std::string &a)
+void Differ::reportNullMismatch(const std::string &path, std::string_view e,
+                                std::string_view a)
 {
   // The object against null must exist whether or not the difference is
   // kept: the verdict never depends on the report limit.
@@ -293,7 +305,7 @@ void Differ::unpair(Visit &visit)
 }
 
 void Differ::reportPairedElsewhere(const std::string &path, int side,
-                                   const std::string &id)
+                                   std::string_view id)
 {
   if (countedOnly())
     return;
@@ -316,8 +328,9 @@ void Differ::compareObject(const std::string &path, const Block &bE,
   if (bE.hasSubtype != bA.hasSubtype || bE.subtype != bA.subtype)
     reportSubtype(path, bE, bA);
   forEachName(EntriesByName(bE), EntriesByName(bA),
-              [this, &path](const std::string &, const Entry *x,
-                            const Entry *y) { compareEntry(path, x, y); });
+              [this, &path](std::string_view, const Entry *x, const Entry *y) {
+                compareEntry(path, x, y);
+              });
 }
 
 void Differ::reportSubtype(const std::string &path, const Block &bE,
@@ -325,8 +338,10 @@ void Differ::reportSubtype(const std::string &path, const Block &bE,
 {
   if (countedOnly())
     return;
-  add(join(path, "@subtype"), bE.hasSubtype ? bE.subtype : "<none>",
-      bA.hasSubtype ? bA.subtype : "<none>");
+  add(join(path, "@subtype"),
+      bE.hasSubtype ? std::string_view(bE.subtype) : std::string_view("<none>"),
+      bA.hasSubtype ? std::string_view(bA.subtype)
+                    : std::string_view("<none>"));
 }
 
 void Differ::compareEntry(const std::string &path, const Entry *x,
@@ -345,12 +360,12 @@ void Differ::compareValueEntry(const std::string &p, const Entry *x,
   // The texts of a difference are built only when it will be kept.
   if (!x || !y) {
     if (!countedOnly()) {
-      add(p, x ? describeEntry(*x) : "<absent>",
-          y ? describeEntry(*y) : "<absent>");
+      add(p, x ? describeEntry(*x) : std::string("<absent>"),
+          y ? describeEntry(*y) : std::string("<absent>"));
     }
   } else if (x->type != y->type) {
     if (!countedOnly())
-      add(p, "type " + x->type, y->type);
+      add(p, "type " + std::string(x->type), y->type);
   } else if (x->isList || y->isList) {
     if ((x->items != y->items || x->isList != y->isList) && !countedOnly())
       add(p, describeEntry(*x), describeEntry(*y));
@@ -384,10 +399,10 @@ void Differ::compareWarnings()
   const auto &e = m_models[0]->warnings.entries;
   const auto &a = m_models[1]->warnings.entries;
   const size_t n = std::max(e.size(), a.size());
-  static const std::string kAbsent = "<absent>";
+  constexpr std::string_view kAbsent = "<absent>";
   for (size_t i = 0; i < n; ++i) {
-    const std::string &x = i < e.size() ? e[i].value : kAbsent;
-    const std::string &y = i < a.size() ? a[i].value : kAbsent;
+    const std::string_view x = i < e.size() ? e[i].value : kAbsent;
+    const std::string_view y = i < a.size() ? a[i].value : kAbsent;
     if (x != y)
       add("warnings[" + std::to_string(i) + "]", x, y);
   }
@@ -407,14 +422,14 @@ void Differ::compareCalls()
   }
 
   const auto valueOf = [](const Entry *entry) {
-    return entry ? entry->value : std::string("0");
+    return entry ? std::string_view(entry->value) : std::string_view("0");
   };
   const Entry *totalE = e.calls.find("total");
   const Entry *totalA = a.calls.find("total");
   if (valueOf(totalE) != valueOf(totalA))
     add("calls.total", valueOf(totalE), valueOf(totalA));
   forEachName(EntriesByName(e.calls), EntriesByName(a.calls),
-              [&](const std::string &name, const Entry *x, const Entry *y) {
+              [&](std::string_view name, const Entry *x, const Entry *y) {
                 if (name == "total")
                   return;
                 if (valueOf(x) != valueOf(y))

@@ -43,7 +43,7 @@ DiffResult diffCapturesWithLimits(const Capture &expected,
                                   const EngineLimits &limits);
 
 // path + "." + name, or name alone at the frame.
-std::string join(const std::string &path, const std::string &name);
+std::string join(const std::string &path, std::string_view name);
 
 class Differ
 {
@@ -56,21 +56,24 @@ public:
   // Extensions, the object graph, warnings and call counts.
   void compareAll();
 
-  void compareRef(const std::string &path, const std::string &e,
-                  const std::string &a);
-  void add(const std::string &path, const std::string &expectedText,
-           const std::string &actualText);
+  // The object lists of the model: IDs or "null".
+  using Items = detail::ModelList<detail::Text>;
+
+  void compareRef(const std::string &path, std::string_view e,
+                  std::string_view a);
+  void add(const std::string &path, std::string_view expectedText,
+           std::string_view actualText);
   void addNote(const std::string &path, const std::string &note);
   // Counts a difference the result would not keep (or any difference during
   // a trial) and says so; callers then skip building its texts.
   bool countedOnly();
 
-  const detail::Block &block(int side, const std::string &id) const;
-  std::string describe(int side, const std::string &id) const;
+  const detail::Block &block(int side, std::string_view id) const;
+  std::string describe(int side, std::string_view id) const;
   static std::vector<std::string> itemsOf(const detail::Block &block,
-                                          const std::string &name);
-  static std::string fieldOf(const detail::Block &block,
-                             const std::string &name);
+                                          std::string_view name);
+  static std::string_view fieldOf(const detail::Block &block,
+                                  std::string_view name);
 
   // Arrays and float tolerances.
   void compareArray(const std::string &path, const detail::Block &expectedBlock,
@@ -78,19 +81,17 @@ public:
   // count: the element count the dimensions call for (none when it does not
   // fit in 64 bits); used only for blobs.
   Elements elementsOf(int side, const detail::Block &block,
-                      const std::string &elementType,
+                      std::string_view elementType,
                       std::optional<uint64_t> count) const;
-  bool tuplesMatch(const std::string &typeName,
-                   const std::string &expectedValue,
-                   const std::string &actualValue) const;
+  bool tuplesMatch(std::string_view typeName, std::string_view expectedValue,
+                   std::string_view actualValue) const;
 
   // Unordered object arrays.
   [[gnu::noinline]] bool isUnordered(const std::string &path,
-                                     const std::string &elementType) const;
-  uint64_t structuralHash(int side, const std::string &id);
-  void compareUnordered(const std::string &path,
-                        const std::vector<std::string> &expectedItems,
-                        const std::vector<std::string> &actualItems);
+                                     std::string_view elementType) const;
+  uint64_t structuralHash(int side, std::string_view id);
+  void compareUnordered(const std::string &path, const Items &expectedItems,
+                        const Items &actualItems);
 
 private:
   // Object IDs are views of the models' texts, which outlive the Differ.
@@ -130,37 +131,36 @@ private:
                                            const detail::Entry *expected,
                                            const detail::Entry *actual);
   [[gnu::noinline]] void reportNullMismatch(const std::string &path,
-                                            const std::string &e,
-                                            const std::string &a);
+                                            std::string_view e,
+                                            std::string_view a);
   [[gnu::noinline]] void reportPairedElsewhere(const std::string &path,
-                                               int side, const std::string &id);
+                                               int side, std::string_view id);
   [[gnu::noinline]] void reportSubtype(const std::string &path,
                                        const detail::Block &expectedBlock,
                                        const detail::Block &actualBlock);
   [[gnu::noinline]] void compareValueArray(const std::string &path,
                                            const detail::Block &expectedBlock,
                                            const detail::Block &actualBlock,
-                                           const std::string &elementType,
-                                           const std::string &dimensions);
+                                           std::string_view elementType,
+                                           std::string_view dimensions);
   [[gnu::noinline]] void
-  reportUnmatched(const std::string &path,
-                  const std::vector<std::string> &expectedItems,
-                  const std::vector<std::string> &actualItems,
+  reportUnmatched(const std::string &path, const Items &expectedItems,
+                  const Items &actualItems,
                   const std::vector<bool> &matchedExpected,
                   const std::vector<bool> &matchedActual);
   [[gnu::noinline]] std::vector<std::pair<size_t, size_t>>
-  exactMatches(const std::vector<std::string> &expectedItems,
-               const std::vector<std::string> &actualItems,
+  exactMatches(const Items &expectedItems, const Items &actualItems,
                std::vector<bool> &matchedExpected,
                std::vector<bool> &matchedActual);
-  [[gnu::noinline]] void matchWithinTolerance(
-      const std::string &path, const std::vector<std::string> &expectedItems,
-      const std::vector<std::string> &actualItems,
-      std::vector<bool> &matchedExpected, std::vector<bool> &matchedActual);
+  [[gnu::noinline]] void
+  matchWithinTolerance(const std::string &path, const Items &expectedItems,
+                       const Items &actualItems,
+                       std::vector<bool> &matchedExpected,
+                       std::vector<bool> &matchedActual);
   [[gnu::noinline]] void reportArrayField(const std::string &path,
                                           const char *field,
-                                          const std::string &expected,
-                                          const std::string &actual);
+                                          std::string_view expected,
+                                          std::string_view actual);
   Visit &visit(int side, Id id);
   void pair(Visit &visit, Id partner, const std::string &path);
   void unpair(Visit &visit);
@@ -175,8 +175,7 @@ private:
   template <typename OnDifference>
   void forEachDifferingElement(const Elements &expected, const Elements &actual,
                                OnDifference &&on);
-  bool trial(const std::string &path, const std::string &e,
-             const std::string &a);
+  bool trial(const std::string &path, std::string_view e, std::string_view a);
   void countTrialSteps(uint64_t steps);
 
   std::array<const Capture *, 2> m_captures;

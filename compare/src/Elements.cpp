@@ -65,7 +65,7 @@ double readFloat(const uint8_t *p, uint64_t width)
 
 } // namespace
 
-ElementLayout elementLayoutOf(const std::string &typeName)
+ElementLayout elementLayoutOf(std::string_view typeName)
 {
   ElementLayout result{detail::layoutOf(typeName), false};
   if (result.layout.kind != Layout::Other)
@@ -119,11 +119,12 @@ bool Elements::components(uint64_t index, std::vector<Scalar> &out) const
     return true;
   }
 
-  const std::vector<std::string> parts = detail::splitTuple((*items)[index]);
+  std::vector<std::string_view> parts;
+  detail::splitTuple((*items)[index], parts);
   if (parts.size() != layout.components)
     return false;
   for (size_t k = 0; k < parts.size(); ++k) {
-    const std::string &part = parts[k];
+    const std::string_view part = parts[k];
     switch (layout.kind) {
     case Layout::Bool:
       if (part == "true")
@@ -134,7 +135,7 @@ bool Elements::components(uint64_t index, std::vector<Scalar> &out) const
     case Layout::Int:
       if (part.empty())
         return false;
-      out[k].intValue = std::strtoll(part.c_str(), nullptr, 10);
+      out[k].intValue = std::strtoll(std::string(part).c_str(), nullptr, 10);
       break;
     case Layout::Float:
       if (!parseFloat(part, out[k].floatValue))
@@ -147,7 +148,7 @@ bool Elements::components(uint64_t index, std::vector<Scalar> &out) const
     default:
       if (part.empty())
         return false;
-      out[k].uintValue = std::strtoull(part.c_str(), nullptr, 10);
+      out[k].uintValue = std::strtoull(std::string(part).c_str(), nullptr, 10);
       break;
     }
   }
@@ -157,7 +158,7 @@ bool Elements::components(uint64_t index, std::vector<Scalar> &out) const
 std::string Elements::text(uint64_t index) const
 {
   if (!fromBlob)
-    return (*items)[index];
+    return std::string((*items)[index]);
   if (opaque)
     return "<opaque>";
   std::vector<Scalar> values;

@@ -24,10 +24,10 @@ struct Scalar
 struct Elements
 {
   detail::Layout layout;
-  std::string type;
+  std::string_view type;
   uint64_t elementCount{0};
   // Inline element texts, borrowed from the model (null for a blob).
-  const std::vector<std::string> *items{nullptr};
+  const detail::ModelList<detail::Text> *items{nullptr};
   BlobBytes bytes; // the blob contents
   bool fromBlob{false};
   // Elements of a pointer or handle type: their bytes are addresses of the
@@ -67,6 +67,6 @@ struct ElementLayout
   detail::Layout layout;
   bool opaque{false};
 };
-ElementLayout elementLayoutOf(const std::string &typeName);
+ElementLayout elementLayoutOf(std::string_view typeName);
 
 } // namespace anari::velcomp

@@ -19,7 +19,7 @@ bool isDigit(char c)
 // True for the whole text being "[-]digits[.digits][(e|E)[+|-]digits]" with
 // at least one mantissa digit: the form every float value in a capture has.
 // For such a text std::from_chars gives exactly what stream input gives.
-bool isPlainNumber(const std::string &text)
+bool isPlainNumber(std::string_view text)
 {
   size_t i = 0;
   const size_t n = text.size();
@@ -54,9 +54,9 @@ bool isPlainNumber(const std::string &text)
   return i == n;
 }
 
-bool streamRead(const std::string &text, double &out)
+bool streamRead(std::string_view text, double &out)
 {
-  std::istringstream in(text);
+  std::istringstream in{std::string(text)};
   in.imbue(std::locale::classic());
   double value = 0;
   in >> value;
@@ -101,7 +101,7 @@ uint64_t orderedKey(float f)
 
 } // namespace
 
-bool parseFloat(const std::string &text, double &out)
+bool parseFloat(std::string_view text, double &out)
 {
   if (text == "inf") {
     out = std::numeric_limits<double>::infinity();

@@ -6,13 +6,14 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace anari::velcomp {
 
 // Reads one double: "inf", "-inf" and "nan" exactly, anything else as
 // formatted stream input in the classic locale reads it (leading white space
 // skipped, trailing text ignored). False when nothing could be read.
-bool parseFloat(const std::string &text, double &out);
+bool parseFloat(std::string_view text, double &out);
 
 // Rounds to single precision as IEEE conversion does, also beyond the float
 // range (to infinity), where a plain cast would be undefined.

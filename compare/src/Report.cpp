@@ -48,9 +48,11 @@ std::string DiffResult::report() const
 
 std::string describeEntry(const detail::Entry &entry)
 {
+  std::string text(entry.type);
+  text += ' ';
   if (!entry.isList)
-    return entry.type + " " + entry.value;
-  std::string text = entry.type + " [";
+    return text += entry.value;
+  text += '[';
   for (size_t i = 0; i < entry.items.size(); ++i) {
     if (i > 0)
       text += ", ";

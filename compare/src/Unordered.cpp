@@ -20,7 +20,7 @@ class Fnv1a
 public:
   // Out of line, like the cache operations below, to keep the frame of the
   // hash recursion small.
-  [[gnu::noinline]] void bytes(const std::string &text)
+  [[gnu::noinline]] void bytes(std::string_view text)
   {
     for (unsigned char c : text)
       byte(c);
@@ -48,7 +48,7 @@ private:
 } // namespace
 
 bool Differ::isUnordered(const std::string &path,
-                         const std::string &elementType) const
+                         std::string_view elementType) const
 {
   if (!detail::isObjectType(elementType))
     return false;
@@ -93,7 +93,7 @@ namespace {
 
 } // namespace
 
-uint64_t Differ::structuralHash(int side, const std::string &id)
+uint64_t Differ::structuralHash(int side, std::string_view id)
 {
   if (id == "null")
     return kNullHash;
@@ -127,7 +127,7 @@ uint64_t Differ::structuralHash(int side, const std::string &id)
       hash.number(structuralHash(side, entry->value));
       hash.separator();
     } else if (entry->isList) {
-      for (const std::string &item : entry->items) {
+      for (std::string_view item : entry->items) {
         if (objectItems)
           hash.number(structuralHash(side, item));
         else
@@ -155,8 +155,8 @@ void Differ::countTrialSteps(uint64_t steps)
   }
 }
 
-bool Differ::trial(const std::string &path, const std::string &e,
-                   const std::string &a)
+bool Differ::trial(const std::string &path, std::string_view e,
+                   std::string_view a)
 {
   const size_t logLength = m_pairLog.size();
   const size_t pathsLength = m_paths.size();
@@ -192,9 +192,8 @@ namespace {
 
 // Runs once per level of nested object arrays, so the bookkeeping of the two
 // passes lives in functions of their own, off the recursion's frames.
-void Differ::compareUnordered(const std::string &path,
-                              const std::vector<std::string> &eItems,
-                              const std::vector<std::string> &aItems)
+void Differ::compareUnordered(const std::string &path, const Items &eItems,
+                              const Items &aItems)
 {
   std::vector<bool> matchedE(eItems.size(), false);
   std::vector<bool> matchedA(aItems.size(), false);
@@ -205,8 +204,7 @@ void Differ::compareUnordered(const std::string &path,
 }
 
 std::vector<std::pair<size_t, size_t>>
-Differ::exactMatches(const std::vector<std::string> &eItems,
-                     const std::vector<std::string> &aItems,
+Differ::exactMatches(const Items &eItems, const Items &aItems,
                      std::vector<bool> &matchedE, std::vector<bool> &matchedA)
 {
   // Actual indexes by hash, in ascending order. They are taken in that
@@ -236,9 +234,8 @@ Differ::exactMatches(const std::vector<std::string> &eItems,
   return pairs;
 }
 
-void Differ::matchWithinTolerance(const std::string &path,
-                                  const std::vector<std::string> &eItems,
-                                  const std::vector<std::string> &aItems,
+void Differ::matchWithinTolerance(const std::string &path, const Items &eItems,
+                                  const Items &aItems,
                                   std::vector<bool> &matchedE,
                                   std::vector<bool> &matchedA)
 {
@@ -266,9 +263,8 @@ void Differ::matchWithinTolerance(const std::string &path,
   }
 }
 
-void Differ::reportUnmatched(const std::string &path,
-                             const std::vector<std::string> &eItems,
-                             const std::vector<std::string> &aItems,
+void Differ::reportUnmatched(const std::string &path, const Items &eItems,
+                             const Items &aItems,
                              const std::vector<bool> &matchedE,
                              const std::vector<bool> &matchedA)
 {

@@ -107,6 +107,38 @@ TEST(Model, FindGivesTheFirstEntryOfAName)
   EXPECT_EQ(block.find(""), nullptr);
 }
 
+// Lists made by the parser are views of the model's storage; one that is
+// added to afterwards takes a copy and leaves the viewed elements alone.
+TEST(Model, ListsCopyAViewBeforeTheyGrow)
+{
+  const Text items[] = {"a", "b"};
+  ModelList<Text> view = ModelList<Text>::view(items, 2);
+  ModelList<Text> copy = view;
+  EXPECT_EQ(copy.data(), items);
+  copy.push_back("c");
+  EXPECT_EQ(copy, (std::vector<std::string>{"a", "b", "c"}));
+  EXPECT_EQ(view, (std::vector<std::string>{"a", "b"}));
+  EXPECT_EQ(items[1], "b");
+
+  ModelList<Text> owned = copy;
+  EXPECT_NE(owned.data(), copy.data());
+  EXPECT_TRUE(owned == copy);
+  owned = view;
+  EXPECT_EQ(owned.size(), 2u);
+  EXPECT_FALSE(owned == copy);
+}
+
+// A Text turns into a std::string wherever one is asked for.
+TEST(Model, TextsJoinWithStrings)
+{
+  const Text name = "geometry";
+  std::vector<std::string> names;
+  names.push_back(name);
+  const std::string joined = "a " + name + "@" + std::string("3") + " " + name;
+  EXPECT_EQ(joined, "a geometry@3 geometry");
+  EXPECT_EQ(names, (std::vector<std::string>{"geometry"}));
+}
+
 TEST(Model, FormatFloatIsTheCaptureText)
 {
   EXPECT_EQ(formatFloat(double(1.0f / 3.0f), false), "0.33333334");

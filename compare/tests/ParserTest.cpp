@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <stdexcept>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -257,6 +259,84 @@ TEST(Parser, HeaderWithBlankButNoSubtypeHasAnEmptyOne)
   const auto &frame = model.objects.at("frame@0");
   EXPECT_TRUE(frame.hasSubtype);
   EXPECT_EQ(frame.subtype, "");
+}
+
+// IDs in the device's type@n form and any other IDs are kept apart only in
+// how they are found: uniqueness, lookup and order are the same for all.
+TEST(Parser, IdsOfEveryFormAreFoundAndKeptUnique)
+{
+  const std::string blocks = "surface@10 {\n}\nsurface@9 {\n}\n"
+                             "surface@09 {\n}\nsurface@4000000000 {\n}\n"
+                             "x@y {\n}\n@7 {\n}\nsurface@ {\n}\n";
+  Model model;
+  std::string error;
+  ASSERT_TRUE(parseCapture("anari-capture 2\n" + kFrame + blocks, model, error))
+      << error;
+  std::vector<std::string> ids;
+  for (const auto &[id, block] : model.objects) {
+    EXPECT_EQ(id, block.id);
+    ids.push_back(std::string(id));
+  }
+  EXPECT_EQ(ids, (std::vector<std::string>{
+                     "@7", "frame@0", "surface@", "surface@09", "surface@10",
+                     "surface@4000000000", "surface@9", "x@y"}));
+  for (const std::string &id : ids) {
+    EXPECT_EQ(model.objects.at(id).id, id);
+    ASSERT_NE(model.objects.find(id), model.objects.end());
+    EXPECT_EQ((*model.objects.find(id)).first, id);
+  }
+  EXPECT_EQ(model.objects.count("surface@8"), 0u);
+  EXPECT_EQ(model.objects.find("surface@11"), model.objects.end());
+  EXPECT_THROW(model.objects.at("surface@0009"), std::out_of_range);
+
+  for (const char *twice : {"surface@9", "surface@09", "surface@4000000000",
+                            "x@y", "@7", "surface@"}) {
+    Model again;
+    EXPECT_FALSE(
+        parseCapture("anari-capture 2\n" + kFrame + blocks + twice + " {\n}\n",
+                     again, error));
+    EXPECT_EQ(error,
+              "line 18: the ID '" + std::string(twice) + "' is used twice");
+  }
+}
+
+// Numbers far beyond the count of blocks are found like small ones.
+TEST(Parser, ManyNumberedIdsInAnyOrder)
+{
+  std::string text = "anari-capture 2\n" + kFrame;
+  for (int i = 2999; i >= 0; i -= 3)
+    text += "geometry@" + std::to_string(i * 1000) + " {\n}\n";
+  for (int i = 0; i < 3000; i += 3)
+    text += "geometry@" + std::to_string(i) + " {\n}\n";
+  Model model;
+  std::string error;
+  ASSERT_TRUE(parseCapture(text, model, error)) << error;
+  EXPECT_EQ(model.objects.size(), 2001u);
+  for (int i = 0; i < 3000; ++i) {
+    EXPECT_EQ(model.objects.count("geometry@" + std::to_string(i * 1000)),
+              i % 3 == 2 || i == 0 ? 1u : 0u)
+        << i;
+  }
+}
+
+// The model's texts are views: a text handed over as a temporary is kept by
+// the model, one passed by reference stays the caller's.
+TEST(Parser, ModelKeepsATemporaryText)
+{
+  Model model;
+  std::string error;
+  ASSERT_TRUE(parseCapture(std::string("anari-capture 2\nframe@0 \"x\" {\n"
+                                       "  name ANARI_STRING \"a\"\n}\n"),
+                           model, error));
+  Model moved = std::move(model);
+  EXPECT_EQ(moved.frameId, "frame@0");
+  EXPECT_EQ(moved.objects.at("frame@0").subtype, "\"x\"");
+  EXPECT_EQ(moved.objects.at("frame@0").find("name")->value, "\"a\"");
+
+  const std::string text = "anari-capture 2\nframe@0 {\n}\n";
+  Model borrowed;
+  ASSERT_TRUE(parseCapture(text, borrowed, error));
+  EXPECT_EQ(borrowed.frameId.data(), text.data() + 16);
 }
 
 TEST(ParserText, TrimKeepsALeadingCarriageReturn)

@@ -6,9 +6,13 @@
 
 #include "capture_text/FloatText.h"
 #include "capture_text/Layout.h"
+#include "velcomp/ModelList.h"
 
-#include <map>
+#include <cstddef>
+#include <memory>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 namespace anari::velcomp::detail {
@@ -18,55 +22,200 @@ namespace anari::velcomp::detail {
 using capture_text::formatFloat;
 using capture_text::Layout;
 
+// The texts of the model are views of the capture text it was parsed from
+// (see parseCapture), so the model is cheap to build and to drop. A Text is
+// such a view that also turns into a std::string where one is asked for.
+class Text : public std::string_view
+{
+public:
+  using std::string_view::basic_string_view;
+  constexpr Text(std::string_view view) noexcept : std::string_view(view) {}
+  Text(const std::string &text) noexcept : std::string_view(text) {}
+  operator std::string() const { return std::string(data(), size()); }
+};
+
+inline std::string operator+(std::string text, Text tail)
+{
+  return text.append(tail.data(), tail.size());
+}
+inline std::string operator+(Text head, const std::string &text)
+{
+  return std::string(head).append(text);
+}
+inline std::string operator+(const char *head, Text tail)
+{
+  return std::string(head).append(tail.data(), tail.size());
+}
+inline std::string operator+(Text head, const char *tail)
+{
+  return std::string(head).append(tail);
+}
+inline std::string operator+(Text head, Text tail)
+{
+  return std::string(head).append(tail.data(), tail.size());
+}
+
 // One entry line of a block, or one bracketed list spanning several lines.
 struct Entry
 {
-  std::string name;  // empty in the "warnings" block
-  std::string type;  // empty in array blocks, "calls" and "warnings"
-  std::string value; // "[" or "[]" for a list
+  Text name;  // empty in the "warnings" block
+  Text type;  // empty in array blocks, "calls" and "warnings"
+  Text value; // "[" or "[]" for a list
   bool isList{false};
-  std::vector<std::string> items; // the trimmed lines of a list
+  ModelList<Text> items; // the trimmed lines of a list
 };
 
 // One block, from its header line to its closing "}".
 struct Block
 {
-  std::string id;   // "geometry@3", "device", "calls", "warnings", ...
-  std::string type; // id up to its first '@'
+  Text id;   // "geometry@3", "device", "calls", "warnings", ...
+  Text type; // id up to its first '@'
   bool hasSubtype{false};
-  std::string subtype;        // as written, double quotes included
-  std::vector<Entry> entries; // in file order
+  Text subtype;             // as written, double quotes included
+  ModelList<Entry> entries; // in file order
 
   // True when type begins with "array".
   bool isArray() const;
   // The first entry with exactly this name, or null.
-  const Entry *find(const std::string &name) const;
+  const Entry *find(std::string_view name) const;
+};
+
+// The object blocks of a capture by ID. Blocks are numbered in file order
+// (find and indexOf take one probe of a hash table); iteration gives them in
+// byte order of their IDs, as (ID, block) pairs.
+class ObjectMap
+{
+public:
+  static constexpr size_t npos = size_t(-1);
+  using value_type = std::pair<Text, const Block &>;
+
+  class const_iterator
+  {
+  public:
+    value_type operator*() const;
+    const_iterator &operator++()
+    {
+      ++m_rank;
+      return *this;
+    }
+    bool operator==(const const_iterator &other) const
+    {
+      return m_rank == other.m_rank;
+    }
+    bool operator!=(const const_iterator &other) const
+    {
+      return m_rank != other.m_rank;
+    }
+
+  private:
+    friend class ObjectMap;
+    const_iterator(const ObjectMap *map, size_t rank) : m_map(map), m_rank(rank)
+    {
+    }
+    const ObjectMap *m_map;
+    size_t m_rank;
+  };
+
+  ObjectMap();
+  ObjectMap(ObjectMap &&) noexcept;
+  ObjectMap &operator=(ObjectMap &&) noexcept;
+  ~ObjectMap();
+
+  size_t size() const { return m_blocks.size(); }
+  bool empty() const { return m_blocks.empty(); }
+  // The number of the block with this ID in file order, or npos.
+  size_t indexOf(std::string_view id) const;
+  const Block &byIndex(size_t index) const { return m_blocks[index]; }
+  // Throws std::out_of_range when there is no such block.
+  const Block &at(std::string_view id) const;
+  // The block, or an empty one when there is no such block.
+  const Block &operator[](std::string_view id) const;
+  size_t count(std::string_view id) const
+  {
+    return indexOf(id) == npos ? 0 : 1;
+  }
+  const_iterator find(std::string_view id) const;
+  const_iterator begin() const;
+  const_iterator end() const { return const_iterator(this, size()); }
+
+  // Adds a block under its ID; false (and nothing added) when the ID is
+  // already there.
+  bool insert(Block block);
+  // Room for this many blocks without growing.
+  void reserve(size_t blocks);
+
+private:
+  struct Order; // the byte order of the IDs, made at the first iteration
+  const Order &order() const;
+  void rehash(size_t slots);
+  size_t hashedIndexOf(std::string_view id) const;
+
+  std::vector<Block> m_blocks;
+  // IDs as the device writes them, type@n with n counted from 0 per type,
+  // are found by type and number; any other ID in a hash table.
+  struct Numbered
+  {
+    std::string_view type;
+    std::vector<size_t> indexes; // block number + 1, 0 for none
+  };
+  std::vector<Numbered> m_numbered;
+  const Numbered *numberedTable(std::string_view type) const;
+  std::vector<uint64_t> m_slots; // 0 for a free slot
+  size_t m_hashed{0};
+  mutable std::unique_ptr<Order> m_order;
+};
+
+// Where the parser puts entries and list items: large chunks that are
+// freed together with the model, never one by one.
+class ModelArena
+{
+public:
+  template <typename T> T *allocate(size_t n)
+  {
+    static_assert(alignof(T) <= alignof(std::max_align_t), "alignment");
+    return static_cast<T *>(raw(n * sizeof(T), alignof(T)));
+  }
+
+private:
+  void *raw(size_t bytes, size_t alignment);
+  std::vector<std::unique_ptr<unsigned char[]>> m_chunks;
+  unsigned char *m_next{nullptr};
+  size_t m_left{0};
 };
 
 // One parsed capture.
 struct Model
 {
-  std::map<std::string, Block> objects; // object blocks by ID
-  std::string frameId; // first block of type "frame" in file order
+  ObjectMap objects; // object blocks by ID
+  Text frameId;      // first block of type "frame" in file order
   Block device;
   Block warnings;
   bool hasCalls{false}; // format version 1 captures have no "calls" block
   Block calls;
+
+  // What the texts and lists above live in.
+  ModelArena arena;
+  std::shared_ptr<const std::string> ownText; // the text, when handed over
 };
 
 // Parses a whole capture file. On failure returns false, leaves one message
 // in error and the model partly filled; on success error is untouched.
+// The model's texts are views of `text`, which must outlive the model; a
+// text handed over as a temporary is kept by the model itself.
 bool parseCapture(const std::string &text, Model &model, std::string &error);
+bool parseCapture(std::string &&text, Model &model, std::string &error);
 
 // The element layout of an ANARI type name; Other for anything that is not a
 // numeric element type.
-Layout layoutOf(const std::string &typeName);
+Layout layoutOf(std::string_view typeName);
 
 // True for the type names of ANARI objects ("ANARI_GEOMETRY", ...).
-bool isObjectType(const std::string &typeName);
+bool isObjectType(std::string_view typeName);
 
 // Drops one enclosing pair of parentheses and splits at every comma, trimming
 // each part. Always yields at least one part.
-std::vector<std::string> splitTuple(const std::string &text);
+std::vector<std::string> splitTuple(std::string_view text);
+// The same, as views of the text, appended to parts after clearing it.
+void splitTuple(std::string_view text, std::vector<std::string_view> &parts);
 
 } // namespace anari::velcomp::detail
