@@ -1,148 +1,104 @@
 #include "helium/BaseDevice.h"
+#include "LiveObjects.h"
 #include "helium/BaseFrame.h"
 #include "helium/array/Array.h"
 
 namespace helium {
 
-namespace {
+// Handles /////////////////////////////////////////////////////////////////////
 
-// Keeps the object behind a handle alive and locked for one API call, so
-// that a callback that releases it during the call cannot free it under us.
-struct ObjectCall
+BaseObject *BaseDevice::objectBehind(ANARIObject handle) const
 {
-  explicit ObjectCall(BaseObject *object) : keep(object), lock(object) {}
-
-  IntrusivePtr<BaseObject> keep;
-  detail::ObjectLock lock;
-};
-
-} // namespace
-
-BaseObject *BaseDevice::objectFromHandle(ANARIObject handle) const
-{
-  if (!handle || handleIsDevice(handle))
+  if (handle == nullptr || handleIsDevice(handle))
     return nullptr;
   return &referenceFromHandle(handle);
 }
 
-// Data arrays ////////////////////////////////////////////////////////////////
+BaseFrame *BaseDevice::frameBehind(ANARIFrame handle) const
+{
+  BaseObject *object = objectBehind(handle);
+  if (object == nullptr)
+    return nullptr;
+  auto *frame = dynamic_cast<BaseFrame *>(object);
+  if (frame == nullptr)
+    reportMessage(ANARI_SEVERITY_ERROR, "frame operation on a non-frame");
+  return frame;
+}
+
+// The reference keeps the object alive when a callback run during the call
+// releases the application's last handle on it.
+template <typename Op> bool BaseDevice::withObject(ANARIObject handle, Op &&op)
+{
+  BaseObject *object = objectBehind(handle);
+  if (object == nullptr)
+    return false;
+  IntrusivePtr<BaseObject> keepAlive(object);
+  detail::ObjectLock lock(object);
+  op(*object);
+  return true;
+}
+
+// Arrays //////////////////////////////////////////////////////////////////////
 
 void *BaseDevice::mapArray(ANARIArray a)
 {
-  BaseObject *obj = objectFromHandle(a);
-  auto *array = dynamic_cast<BaseArray *>(obj);
-  if (!array) {
-    if (obj)
+  void *mapped = nullptr;
+  withObject(a, [&](BaseObject &object) {
+    if (auto *array = dynamic_cast<BaseArray *>(&object))
+      mapped = array->map();
+    else
       reportMessage(ANARI_SEVERITY_ERROR, "anariMapArray on a non-array");
-    return nullptr;
-  }
-  ObjectCall call(array);
-  return array->map();
+  });
+  return mapped;
 }
 
 void BaseDevice::unmapArray(ANARIArray a)
 {
-  BaseObject *obj = objectFromHandle(a);
-  auto *array = dynamic_cast<BaseArray *>(obj);
-  if (!array) {
-    if (obj)
+  withObject(a, [&](BaseObject &object) {
+    if (auto *array = dynamic_cast<BaseArray *>(&object))
+      array->unmap();
+    else
       reportMessage(ANARI_SEVERITY_ERROR, "anariUnmapArray on a non-array");
-    return;
-  }
-  ObjectCall call(array);
-  array->unmap();
+  });
 }
 
-// Parameters and lifetime ////////////////////////////////////////////////////
-
-int BaseDevice::getProperty(ANARIObject o, const char *name, ANARIDataType type,
-                            void *mem, uint64_t size, uint32_t mask)
+void *BaseDevice::mapNewParameterArray(ANARIObject o, const char *name,
+                                       ANARIDataType elementType,
+                                       const uint64_t *items, int dimensions,
+                                       uint64_t *elementStride)
 {
-  if (!name)
-    return 0;
-  if (handleIsDevice(o))
-    return deviceGetProperty(name, type, mem, size, mask);
-  BaseObject *obj = objectFromHandle(o);
-  if (!obj)
-    return 0;
-  if (mask == ANARI_WAIT && m_state)
-    m_state->commitBuffer.flush();
-  ObjectCall call(obj);
-  return obj->getProperty(name, type, mem, size, mask) ? 1 : 0;
-}
-
-void BaseDevice::setParameter(ANARIObject o, const char *name,
-                              ANARIDataType type, const void *mem)
-{
-  if (!name)
-    return;
-  if (handleIsDevice(o)) {
-    detail::ObjectLock lock(this);
-    deviceSetParameter(name, type, mem);
-    return;
-  }
-  BaseObject *obj = objectFromHandle(o);
-  if (!obj)
-    return;
-  ObjectCall call(obj);
-  // A null object value unsets the parameter.
-  const bool changed = anari::isObject(type) && !mem
-                           ? obj->removeParam(name)
-                           : obj->setParam(name, type, mem);
-  if (changed)
-    obj->markParameterChanged();
-}
-
-void BaseDevice::unsetParameter(ANARIObject o, const char *name)
-{
-  if (!name)
-    return;
-  if (handleIsDevice(o)) {
-    detail::ObjectLock lock(this);
-    deviceUnsetParameter(name);
-    return;
-  }
-  BaseObject *obj = objectFromHandle(o);
-  if (!obj)
-    return;
-  ObjectCall call(obj);
-  if (obj->removeParam(name))
-    obj->markParameterChanged();
-}
-
-void BaseDevice::unsetAllParameters(ANARIObject o)
-{
-  if (handleIsDevice(o)) {
-    detail::ObjectLock lock(this);
-    deviceUnsetAllParameters();
-    return;
-  }
-  BaseObject *obj = objectFromHandle(o);
-  if (!obj)
-    return;
-  ObjectCall call(obj);
-  if (obj->removeAllParams())
-    obj->markParameterChanged();
-}
-
-void *BaseDevice::attachMappedArray(ANARIObject o, const char *name,
-                                    ANARIDataType arrayType, ANARIArray array,
-                                    ANARIDataType elementType,
-                                    uint64_t *elementStride)
-{
-  if (!array)
+  if (o == nullptr || name == nullptr)
     return nullptr;
-  IntrusivePtr<BaseObject> keep(&referenceFromHandle(array));
+  ANARIArray array = nullptr;
+  ANARIDataType arrayType = ANARI_ARRAY1D;
+  if (dimensions == 1) {
+    array = newArray1D(nullptr, nullptr, nullptr, elementType, items[0]);
+  } else if (dimensions == 2) {
+    arrayType = ANARI_ARRAY2D;
+    array =
+        newArray2D(nullptr, nullptr, nullptr, elementType, items[0], items[1]);
+  } else {
+    arrayType = ANARI_ARRAY3D;
+    array = newArray3D(nullptr, nullptr, nullptr, elementType, items[0],
+                       items[1], items[2]);
+  }
+  if (array == nullptr)
+    return nullptr;
+
+  // The parameter takes over from the creator's handle as what keeps the
+  // array alive; the local reference bridges the hand-over.
+  IntrusivePtr<BaseObject> created(&referenceFromHandle(array));
   setParameter(o, name, arrayType, &array);
-  // From here on the parameter is what keeps the array alive.
-  keep->refDec(RefType::PUBLIC);
+  created->refDec(RefType::PUBLIC);
 
-  const ParameterizedObject *owner = this;
-  if (!handleIsDevice(o))
-    owner = objectFromHandle(o);
-  if (!owner || owner->getParamObject<BaseObject>(name) != keep.ptr)
+  const ParameterizedObject *owner =
+      handleIsDevice(o) ? static_cast<const ParameterizedObject *>(this)
+                        : objectBehind(o);
+  const bool attached = owner != nullptr &&
+                        owner->getParamObject<BaseObject>(name) == created.ptr;
+  if (!attached)
     return nullptr;
-  if (elementStride)
+  if (elementStride != nullptr)
     *elementStride = anari::sizeOf(elementType);
   return mapArray(array);
 }
@@ -152,12 +108,8 @@ void *BaseDevice::mapParameterArray1D(ANARIObject o, const char *name,
                                       uint64_t numElements1,
                                       uint64_t *elementStride)
 {
-  if (!o || !name)
-    return nullptr;
-  ANARIArray array =
-      newArray1D(nullptr, nullptr, nullptr, dataType, numElements1);
-  return attachMappedArray(o, name, ANARI_ARRAY1D, array, dataType,
-                           elementStride);
+  const uint64_t items[] = {numElements1};
+  return mapNewParameterArray(o, name, dataType, items, 1, elementStride);
 }
 
 void *BaseDevice::mapParameterArray2D(ANARIObject o, const char *name,
@@ -166,12 +118,8 @@ void *BaseDevice::mapParameterArray2D(ANARIObject o, const char *name,
                                       uint64_t numElements2,
                                       uint64_t *elementStride)
 {
-  if (!o || !name)
-    return nullptr;
-  ANARIArray array = newArray2D(nullptr, nullptr, nullptr, dataType,
-                                numElements1, numElements2);
-  return attachMappedArray(o, name, ANARI_ARRAY2D, array, dataType,
-                           elementStride);
+  const uint64_t items[] = {numElements1, numElements2};
+  return mapNewParameterArray(o, name, dataType, items, 2, elementStride);
 }
 
 void *BaseDevice::mapParameterArray3D(ANARIObject o, const char *name,
@@ -181,30 +129,92 @@ void *BaseDevice::mapParameterArray3D(ANARIObject o, const char *name,
                                       uint64_t numElements3,
                                       uint64_t *elementStride)
 {
-  if (!o || !name)
-    return nullptr;
-  ANARIArray array = newArray3D(nullptr, nullptr, nullptr, dataType,
-                                numElements1, numElements2, numElements3);
-  return attachMappedArray(o, name, ANARI_ARRAY3D, array, dataType,
-                           elementStride);
+  const uint64_t items[] = {numElements1, numElements2, numElements3};
+  return mapNewParameterArray(o, name, dataType, items, 3, elementStride);
 }
 
 void BaseDevice::unmapParameterArray(ANARIObject o, const char *name)
 {
-  if (!o || !name)
+  if (o == nullptr || name == nullptr)
     return;
-  // o is not null, so no object behind it means the device itself.
-  BaseObject *obj = objectFromHandle(o);
-  ParameterizedObject *owner = obj;
-  LockableObject *lockable = obj;
-  if (!obj) {
-    owner = this;
-    lockable = this;
+  auto unmapAttached = [&](const ParameterizedObject &owner) {
+    if (auto *array = owner.getParamObject<BaseArray>(name))
+      unmapArray(reinterpret_cast<ANARIArray>(array));
+  };
+  // A handle that is not null and no object is the device itself.
+  if (!withObject(o, unmapAttached)) {
+    detail::ObjectLock lock(this);
+    unmapAttached(*this);
   }
-  IntrusivePtr<BaseObject> keepOwner(obj);
-  detail::ObjectLock lock(lockable);
-  if (auto *array = owner->getParamObject<BaseArray>(name))
-    unmapArray(reinterpret_cast<ANARIArray>(array));
+}
+
+// Parameters //////////////////////////////////////////////////////////////////
+
+int BaseDevice::getProperty(ANARIObject o, const char *name, ANARIDataType type,
+                            void *mem, uint64_t size, uint32_t mask)
+{
+  if (name == nullptr)
+    return 0;
+  if (handleIsDevice(o))
+    return deviceGetProperty(name, type, mem, size, mask);
+  if (objectBehind(o) == nullptr)
+    return 0;
+  // A waiting query sees every commit made before it.
+  if (mask == ANARI_WAIT && m_state != nullptr)
+    m_state->commitBuffer.flush();
+  bool answered = false;
+  withObject(o, [&](BaseObject &object) {
+    answered = object.getProperty(name, type, mem, size, mask);
+  });
+  return answered ? 1 : 0;
+}
+
+void BaseDevice::setParameter(ANARIObject o, const char *name,
+                              ANARIDataType type, const void *mem)
+{
+  if (name == nullptr)
+    return;
+  if (handleIsDevice(o)) {
+    detail::ObjectLock lock(this);
+    setParam(name, type, mem);
+    return;
+  }
+  withObject(o, [&](BaseObject &object) {
+    // Setting a null object is unsetting.
+    const bool nullObject = anari::isObject(type) && mem == nullptr;
+    const bool changed = nullObject ? object.removeParam(name)
+                                    : object.setParam(name, type, mem);
+    if (changed)
+      object.markParameterChanged();
+  });
+}
+
+void BaseDevice::unsetParameter(ANARIObject o, const char *name)
+{
+  if (name == nullptr)
+    return;
+  if (handleIsDevice(o)) {
+    detail::ObjectLock lock(this);
+    removeParam(name);
+    return;
+  }
+  withObject(o, [&](BaseObject &object) {
+    if (object.removeParam(name))
+      object.markParameterChanged();
+  });
+}
+
+void BaseDevice::unsetAllParameters(ANARIObject o)
+{
+  if (handleIsDevice(o)) {
+    detail::ObjectLock lock(this);
+    removeAllParams();
+    return;
+  }
+  withObject(o, [](BaseObject &object) {
+    if (object.removeAllParams())
+      object.markParameterChanged();
+  });
 }
 
 void BaseDevice::commitParameters(ANARIObject o)
@@ -214,122 +224,108 @@ void BaseDevice::commitParameters(ANARIObject o)
     deviceCommitParameters();
     return;
   }
-  BaseObject *obj = objectFromHandle(o);
-  if (!obj)
-    return;
-  {
-    // Snapshot under the lock, before queueing, so that the queued commit
-    // sees exactly the parameters of this call.
-    ObjectCall call(obj);
-    obj->snapshotParameters();
-  }
-  if (m_state)
-    m_state->commitBuffer.addObjectToCommit(obj);
+  // The snapshot is taken under the lock and before queueing, so that the
+  // deferred commit sees exactly the parameters of this call.
+  BaseObject *queued = nullptr;
+  withObject(o, [&](BaseObject &object) {
+    object.snapshotParameters();
+    queued = &object;
+  });
+  if (queued != nullptr && m_state != nullptr)
+    m_state->commitBuffer.addObjectToCommit(queued);
+}
+
+// Lifetime ////////////////////////////////////////////////////////////////////
+
+void BaseDevice::retain(ANARIObject o)
+{
+  if (handleIsDevice(o))
+    m_deviceHandles.fetch_add(1);
+  else if (BaseObject *object = objectBehind(o))
+    object->refInc(RefType::PUBLIC);
 }
 
 void BaseDevice::release(ANARIObject o)
 {
-  if (!o)
-    return;
   if (handleIsDevice(o)) {
-    if (--m_refCount == 0)
+    if (m_deviceHandles.fetch_sub(1) == 1)
       delete this;
     return;
   }
-  BaseObject &obj = referenceFromHandle(o);
-  if (obj.useCount(RefType::PUBLIC) == 0) {
-    reportMessage(ANARI_SEVERITY_WARNING,
-                  "detected too many releases of object (type %s)",
-                  anari::typenameOf(obj.type()));
+  BaseObject *object = objectBehind(o);
+  if (object == nullptr)
+    return;
+  // A release without a handle to drop would free an object that the device
+  // still uses.
+  if (object->useCount(RefType::PUBLIC) > 0) {
+    object->refDec(RefType::PUBLIC);
     return;
   }
-  obj.refDec(RefType::PUBLIC);
+  reportMessage(ANARI_SEVERITY_WARNING,
+                "detected too many releases of object (type %s)",
+                anari::typenameOf(object->type()));
 }
 
-void BaseDevice::retain(ANARIObject o)
-{
-  if (!o)
-    return;
-  if (handleIsDevice(o)) {
-    ++m_refCount;
-    return;
-  }
-  referenceFromHandle(o).refInc(RefType::PUBLIC);
-}
-
-// Frames /////////////////////////////////////////////////////////////////////
-
-BaseFrame *BaseDevice::frameFromHandle(ANARIFrame f) const
-{
-  BaseObject *obj = objectFromHandle(f);
-  auto *frame = dynamic_cast<BaseFrame *>(obj);
-  if (obj && !frame)
-    reportMessage(ANARI_SEVERITY_ERROR, "frame operation on a non-frame");
-  return frame;
-}
+// Frames //////////////////////////////////////////////////////////////////////
 
 const void *BaseDevice::frameBufferMap(ANARIFrame f, const char *channel,
                                        uint32_t *width, uint32_t *height,
                                        ANARIDataType *pixelType)
 {
-  // The frame may write the outputs unconditionally.
-  uint32_t ignoredWidth = 0;
-  uint32_t ignoredHeight = 0;
-  ANARIDataType ignoredType = ANARI_UNKNOWN;
-  width = width ? width : &ignoredWidth;
-  height = height ? height : &ignoredHeight;
-  pixelType = pixelType ? pixelType : &ignoredType;
+  // The frame may write all three outputs, whichever the caller wants.
+  uint32_t widthSink = 0;
+  uint32_t heightSink = 0;
+  ANARIDataType typeSink = ANARI_UNKNOWN;
+  if (width == nullptr)
+    width = &widthSink;
+  if (height == nullptr)
+    height = &heightSink;
+  if (pixelType == nullptr)
+    pixelType = &typeSink;
+  *width = 0;
+  *height = 0;
+  *pixelType = ANARI_UNKNOWN;
 
-  BaseFrame *frame = frameFromHandle(f);
-  if (!frame || !channel) {
-    *width = 0;
-    *height = 0;
-    *pixelType = ANARI_UNKNOWN;
+  BaseFrame *frame = frameBehind(f);
+  if (frame == nullptr || channel == nullptr)
     return nullptr;
-  }
-  ObjectCall call(frame);
-  return frame->map(channel, width, height, pixelType);
+  const void *pixels = nullptr;
+  withObject(f, [&](BaseObject &) {
+    pixels = frame->map(channel, width, height, pixelType);
+  });
+  return pixels;
 }
 
 void BaseDevice::frameBufferUnmap(ANARIFrame f, const char *channel)
 {
-  BaseFrame *frame = frameFromHandle(f);
-  if (!frame || !channel)
-    return;
-  ObjectCall call(frame);
-  frame->unmap(channel);
+  BaseFrame *frame = frameBehind(f);
+  if (frame != nullptr && channel != nullptr)
+    withObject(f, [&](BaseObject &) { frame->unmap(channel); });
 }
 
 void BaseDevice::renderFrame(ANARIFrame f)
 {
-  BaseFrame *frame = frameFromHandle(f);
-  if (!frame)
-    return;
-  ObjectCall call(frame);
-  frame->renderFrame();
+  if (BaseFrame *frame = frameBehind(f))
+    withObject(f, [&](BaseObject &) { frame->renderFrame(); });
 }
 
 int BaseDevice::frameReady(ANARIFrame f, ANARIWaitMask m)
 {
-  // Nothing to wait for without a frame: answer ready, so that polling
+  // Without a frame there is nothing to wait for: ready, so that polling
   // loops end.
-  BaseFrame *frame = frameFromHandle(f);
-  if (!frame)
-    return 1;
-  ObjectCall call(frame);
-  return frame->frameReady(m);
+  int ready = 1;
+  if (BaseFrame *frame = frameBehind(f))
+    withObject(f, [&](BaseObject &) { ready = frame->frameReady(m); });
+  return ready;
 }
 
 void BaseDevice::discardFrame(ANARIFrame f)
 {
-  BaseFrame *frame = frameFromHandle(f);
-  if (!frame)
-    return;
-  ObjectCall call(frame);
-  frame->discard();
+  if (BaseFrame *frame = frameBehind(f))
+    withObject(f, [&](BaseObject &) { frame->discard(); });
 }
 
-// The device object //////////////////////////////////////////////////////////
+// The device object ///////////////////////////////////////////////////////////
 
 BaseDevice::BaseDevice(ANARIStatusCallback defaultCallback, const void *userPtr)
 {
@@ -341,41 +337,24 @@ BaseDevice::BaseDevice(ANARILibrary l) : anari::DeviceImpl(l) {}
 
 BaseDevice::~BaseDevice()
 {
-  if (!m_state)
+  if (m_state == nullptr)
     return;
-  BaseGlobalDeviceState &state = *m_state;
 
   // Queued commits and the device's own parameters may hold the last
-  // references to objects; those must go while the state they report to
-  // still exists (it dies before the ParameterizedObject base).
-  state.commitBuffer.clear();
+  // references to objects, which must die while the state they report to
+  // still exists (it goes before the ParameterizedObject base does).
+  m_state->commitBuffer.clear();
   removeAllParams();
   commitParameterSnapshot();
 
-  auto reportLeaks = [&](const std::atomic<size_t> &count,
-                         const char *handleType) {
-    const size_t n = count.load();
-    if (n != 0) {
+  const auto &live = m_state->m_liveObjects;
+  for (size_t slot = 0; slot < liveObjectCategoryCount; ++slot) {
+    if (const size_t n = live[slot].load()) {
       reportMessage(ANARI_SEVERITY_WARNING, "detected %zu leaked %s objects", n,
-                    handleType);
+                    liveObjectCategories[slot].handleName);
     }
-  };
-  const auto &counts = state.objectCounts;
-  reportLeaks(counts.frames, "ANARIFrame");
-  reportLeaks(counts.cameras, "ANARICamera");
-  reportLeaks(counts.renderers, "ANARIRenderer");
-  reportLeaks(counts.worlds, "ANARIWorld");
-  reportLeaks(counts.instances, "ANARIInstance");
-  reportLeaks(counts.groups, "ANARIGroup");
-  reportLeaks(counts.lights, "ANARILight");
-  reportLeaks(counts.surfaces, "ANARISurface");
-  reportLeaks(counts.geometries, "ANARIGeometry");
-  reportLeaks(counts.materials, "ANARIMaterial");
-  reportLeaks(counts.samplers, "ANARISampler");
-  reportLeaks(counts.volumes, "ANARIVolume");
-  reportLeaks(counts.spatialFields, "ANARISpatialField");
-  reportLeaks(counts.arrays, "ANARIArray");
-  if (const size_t n = counts.unknown.load(); n != 0) {
+  }
+  if (const size_t n = live[otherObjectsSlot].load()) {
     reportMessage(
         ANARI_SEVERITY_WARNING,
         "detected %zu leaked ANARIObject objects created of unknown subtype",
@@ -385,7 +364,7 @@ BaseDevice::~BaseDevice()
 
 void BaseDevice::deviceCommitParameters()
 {
-  if (!m_state)
+  if (m_state == nullptr)
     return;
   m_state->statusCB =
       getParam<ANARIStatusCallback>("statusCallback", defaultStatusCallback());
@@ -398,22 +377,6 @@ int BaseDevice::deviceGetProperty(const char *, ANARIDataType, void *, uint64_t,
                                   uint32_t)
 {
   return 0;
-}
-
-void BaseDevice::deviceSetParameter(const char *id, ANARIDataType type,
-                                    const void *mem)
-{
-  setParam(id, type, mem);
-}
-
-void BaseDevice::deviceUnsetParameter(const char *id)
-{
-  removeParam(id);
-}
-
-void BaseDevice::deviceUnsetAllParameters()
-{
-  removeAllParams();
 }
 
 } // namespace helium

@@ -1,4 +1,5 @@
 #include "helium/BaseObject.h"
+#include "LiveObjects.h"
 
 #include <algorithm>
 #include <cstdarg>
@@ -8,172 +9,71 @@ namespace helium {
 
 int commitPriority(ANARIDataType type)
 {
-  // Finalization runs from the leaves of the scene up to the frame.
-  switch (type) {
-  case ANARI_FRAME:
-    return 6;
-  case ANARI_WORLD:
-    return 5;
-  case ANARI_INSTANCE:
-    return 4;
-  case ANARI_GROUP:
-    return 3;
-  case ANARI_SURFACE:
-  case ANARI_VOLUME:
-    return 2;
-  case ANARI_MATERIAL:
-  case ANARI_GEOMETRY:
-    return 1;
-  default:
-    return 0;
+  // Rows from the leaves of a scene up to the frame; unlisted types come
+  // first of all.
+  static constexpr ANARIDataType order[][2] = {
+      {ANARI_MATERIAL, ANARI_GEOMETRY}, {ANARI_SURFACE, ANARI_VOLUME},
+      {ANARI_GROUP, ANARI_GROUP},       {ANARI_INSTANCE, ANARI_INSTANCE},
+      {ANARI_WORLD, ANARI_WORLD},       {ANARI_FRAME, ANARI_FRAME},
+  };
+  int rank = 1;
+  for (const auto &row : order) {
+    if (type == row[0] || type == row[1])
+      return rank;
+    ++rank;
   }
+  return 0;
 }
 
 std::string string_printf(const char *fmt, ...)
 {
-  if (!fmt)
-    return {};
+  std::string text;
+  if (fmt == nullptr)
+    return text;
   va_list args;
   va_start(args, fmt);
-  va_list measure;
-  va_copy(measure, args);
-  const int length = std::vsnprintf(nullptr, 0, fmt, measure);
-  va_end(measure);
-  std::string text;
+  va_list again;
+  va_copy(again, args);
+  const int length = std::vsnprintf(nullptr, 0, fmt, args);
   if (length > 0) {
-    text.resize(size_t(length) + 1);
-    std::vsnprintf(text.data(), text.size(), fmt, args);
-    text.resize(size_t(length));
+    // vsnprintf writes a terminator: room for it, then cut it off.
+    text.assign(size_t(length) + 1, '\0');
+    std::vsnprintf(&text[0], text.size(), fmt, again);
+    text.pop_back();
   }
+  va_end(again);
   va_end(args);
   return text;
 }
 
-namespace {
-
-// The live-object counter of the state that an object of this type counts
-// under.
-template <typename Counts> auto &counterFor(Counts &counts, ANARIDataType type)
-{
-  switch (type) {
-  case ANARI_FRAME:
-    return counts.frames;
-  case ANARI_CAMERA:
-    return counts.cameras;
-  case ANARI_RENDERER:
-    return counts.renderers;
-  case ANARI_WORLD:
-    return counts.worlds;
-  case ANARI_INSTANCE:
-    return counts.instances;
-  case ANARI_GROUP:
-    return counts.groups;
-  case ANARI_LIGHT:
-    return counts.lights;
-  case ANARI_SURFACE:
-    return counts.surfaces;
-  case ANARI_GEOMETRY:
-    return counts.geometries;
-  case ANARI_MATERIAL:
-    return counts.materials;
-  case ANARI_SAMPLER:
-    return counts.samplers;
-  case ANARI_VOLUME:
-    return counts.volumes;
-  case ANARI_SPATIAL_FIELD:
-    return counts.spatialFields;
-  case ANARI_ARRAY:
-  case ANARI_ARRAY1D:
-  case ANARI_ARRAY2D:
-  case ANARI_ARRAY3D:
-    return counts.arrays;
-  default:
-    return counts.unknown;
-  }
-}
-
-} // namespace
-
 BaseObject::BaseObject(ANARIDataType type, BaseGlobalDeviceState *state)
-    : m_state(state), m_type(type)
+    : m_state(state), m_objectType(type)
 {
-  incrementObjectCount();
+  countLive(+1);
 }
 
 BaseObject::~BaseObject()
 {
-  decrementObjectCount();
+  countLive(-1);
+}
+
+void BaseObject::countLive(int delta) const
+{
+  static_assert(std::tuple_size<decltype(m_state->m_liveObjects)>::value ==
+                    liveObjectCategoryCount + 1,
+                "a live-object slot per category and one for the others");
+  if (m_state == nullptr)
+    return;
+  auto &slot = m_state->m_liveObjects[liveObjectSlot(m_objectType)];
+  if (delta > 0)
+    slot.fetch_add(1);
+  else
+    slot.fetch_sub(1);
 }
 
 ANARIDataType BaseObject::type() const
 {
-  return m_type;
-}
-
-TimeStamp BaseObject::lastParameterChanged() const
-{
-  return m_lastParameterChanged;
-}
-
-void BaseObject::markParameterChanged()
-{
-  m_lastParameterChanged = newTimeStamp();
-}
-
-void BaseObject::snapshotParameters()
-{
-  commitParameterSnapshot();
-  m_lastCommitSnapshot = m_lastParameterChanged;
-}
-
-TimeStamp BaseObject::lastUpdated() const
-{
-  return m_lastUpdated;
-}
-
-void BaseObject::markUpdated()
-{
-  m_lastUpdated = newTimeStamp();
-}
-
-TimeStamp BaseObject::lastCommitted() const
-{
-  return m_lastCommitted;
-}
-
-void BaseObject::markCommitted()
-{
-  // Committed up to the change the snapshot reflects, not up to now: a
-  // parameter set after the snapshot still counts as uncommitted.
-  m_lastCommitted = m_lastCommitSnapshot;
-}
-
-TimeStamp BaseObject::lastFinalized() const
-{
-  return m_lastFinalized;
-}
-
-void BaseObject::markFinalized()
-{
-  m_lastFinalized = newTimeStamp();
-}
-
-void BaseObject::addChangeObserver(BaseObject *obj)
-{
-  m_changeObservers.push_back(obj);
-}
-
-void BaseObject::removeChangeObserver(BaseObject *obj)
-{
-  m_changeObservers.erase(
-      std::remove(m_changeObservers.begin(), m_changeObservers.end(), obj),
-      m_changeObservers.end());
-}
-
-void BaseObject::notifyChangeObservers() const
-{
-  for (BaseObject *observer : m_changeObservers)
-    notifyChangeObserver(observer);
+  return m_objectType;
 }
 
 BaseGlobalDeviceState *BaseObject::deviceState() const
@@ -181,23 +81,80 @@ BaseGlobalDeviceState *BaseObject::deviceState() const
   return m_state;
 }
 
+// The moments. "Committed" is the parameter change that the processed
+// snapshot reflected, not the moment of processing: a parameter set between
+// anariCommitParameters and the flush is still pending afterwards.
+
+void BaseObject::markParameterChanged()
+{
+  m_moments[ParamsChanged] = newTimeStamp();
+}
+
+void BaseObject::snapshotParameters()
+{
+  commitParameterSnapshot();
+  m_moments[SnapshotTaken] = m_moments[ParamsChanged];
+}
+
+void BaseObject::markCommitted()
+{
+  m_moments[Committed] = m_moments[SnapshotTaken];
+}
+
+void BaseObject::markUpdated()
+{
+  m_moments[Updated] = newTimeStamp();
+}
+
+void BaseObject::markFinalized()
+{
+  m_moments[Finalized] = newTimeStamp();
+}
+
+TimeStamp BaseObject::lastParameterChanged() const
+{
+  return m_moments[ParamsChanged];
+}
+
+TimeStamp BaseObject::lastCommitted() const
+{
+  return m_moments[Committed];
+}
+
+TimeStamp BaseObject::lastUpdated() const
+{
+  return m_moments[Updated];
+}
+
+TimeStamp BaseObject::lastFinalized() const
+{
+  return m_moments[Finalized];
+}
+
+// Observers.
+
+void BaseObject::addChangeObserver(BaseObject *obj)
+{
+  m_observers.push_back(obj);
+}
+
+void BaseObject::removeChangeObserver(BaseObject *obj)
+{
+  auto gone = std::remove(m_observers.begin(), m_observers.end(), obj);
+  m_observers.erase(gone, m_observers.end());
+}
+
+void BaseObject::notifyChangeObservers() const
+{
+  for (auto it = m_observers.begin(); it != m_observers.end(); ++it)
+    notifyChangeObserver(*it);
+}
+
 void BaseObject::notifyChangeObserver(BaseObject *obj) const
 {
   obj->markUpdated();
-  if (m_state)
+  if (m_state != nullptr)
     m_state->commitBuffer.addObjectToFinalize(obj);
-}
-
-void BaseObject::incrementObjectCount()
-{
-  if (m_state)
-    ++counterFor(m_state->objectCounts, type());
-}
-
-void BaseObject::decrementObjectCount()
-{
-  if (m_state)
-    --counterFor(m_state->objectCounts, type());
 }
 
 } // namespace helium

@@ -5,10 +5,21 @@
 #include <cstring>
 #include <exception>
 #include <new>
+#include <utility>
 
 namespace helium {
 
-// BaseArray //////////////////////////////////////////////////////////////////
+namespace {
+
+ArrayDataOwnership ownershipOf(const ArrayMemoryDescriptor &d)
+{
+  if (d.appMemory == nullptr)
+    return ArrayDataOwnership::MANAGED;
+  return d.deleter != nullptr ? ArrayDataOwnership::CAPTURED
+                              : ArrayDataOwnership::SHARED;
+}
+
+} // namespace
 
 BaseArray::BaseArray(ANARIDataType type, BaseGlobalDeviceState *s)
     : BaseObject(type, s)
@@ -20,25 +31,20 @@ bool BaseArray::isValid() const
   return true;
 }
 
-// Array //////////////////////////////////////////////////////////////////////
-
 Array::Array(ANARIDataType type, BaseGlobalDeviceState *state,
              const ArrayMemoryDescriptor &d)
-    : BaseArray(type, state), m_elementType(d.elementType)
+    : BaseArray(type, state), m_elementType(d.elementType),
+      m_ownership(ownershipOf(d))
 {
-  if (!d.appMemory) {
-    m_ownership = ArrayDataOwnership::MANAGED;
-  } else if (d.deleter) {
-    m_ownership = ArrayDataOwnership::CAPTURED;
-    m_hostData.captured.mem = d.appMemory;
-    m_hostData.captured.deleter = d.deleter;
-    m_hostData.captured.deleterPtr = d.deleterPtr;
-    markDataModified();
-  } else {
-    m_ownership = ArrayDataOwnership::SHARED;
-    m_hostData.shared.mem = d.appMemory;
-    markDataModified();
+  if (m_ownership == ArrayDataOwnership::MANAGED)
+    return; // the derived array sizes and allocates the memory
+  m_appElements = d.appMemory;
+  if (m_ownership == ArrayDataOwnership::CAPTURED) {
+    m_appDeleter = d.deleter;
+    m_appDeleterData = d.deleterPtr;
   }
+  // The application's memory arrives filled.
+  markDataModified();
 }
 
 Array::~Array()
@@ -51,70 +57,47 @@ ANARIDataType Array::elementType() const
   return m_elementType;
 }
 
+const void *Array::data() const
+{
+  const bool ownMemory =
+      m_ownership == ArrayDataOwnership::MANAGED || m_hasPrivateCopy;
+  return ownMemory ? m_ownElements : m_appElements;
+}
+
 ArrayDataOwnership Array::ownership() const
 {
   return m_ownership;
 }
 
-const void *Array::data() const
+void Array::markDataModified()
 {
-  switch (ownership()) {
-  case ArrayDataOwnership::SHARED:
-    return wasPrivatized() ? m_hostData.privatized.mem : m_hostData.shared.mem;
-  case ArrayDataOwnership::CAPTURED:
-    return m_hostData.captured.mem;
-  case ArrayDataOwnership::MANAGED:
-    return m_hostData.managed.mem;
-  default:
-    return nullptr;
-  }
-}
-
-size_t Array::totalCapacity() const
-{
-  return totalSize();
+  m_dataModifiedAt = newTimeStamp();
 }
 
 void *Array::map()
 {
-  if (isMapped()) {
+  if (std::exchange(m_isMapped, true)) {
     reportMessage(ANARI_SEVERITY_WARNING,
                   "array mapped again without being unmapped");
   }
-  m_mapped = true;
   return const_cast<void *>(data());
 }
 
 void Array::unmap()
 {
-  if (!isMapped()) {
+  if (std::exchange(m_isMapped, false)) {
+    // What the application wrote while it was mapped is new data.
+    markDataModified();
+    notifyChangeObservers();
+  } else {
     reportMessage(ANARI_SEVERITY_WARNING,
                   "array unmapped without being mapped");
-    return;
   }
-  m_mapped = false;
-  markDataModified();
-  notifyChangeObservers();
 }
 
 bool Array::isMapped() const
 {
-  return m_mapped;
-}
-
-bool Array::wasPrivatized() const
-{
-  return m_privatized;
-}
-
-void Array::markDataModified()
-{
-  m_lastDataModified = newTimeStamp();
-}
-
-TimeStamp Array::lastDataModified() const
-{
-  return m_lastDataModified;
+  return m_isMapped;
 }
 
 bool Array::getProperty(const std::string_view &, ANARIDataType, void *,
@@ -127,66 +110,88 @@ void Array::commitParameters() {}
 
 void Array::finalize() {}
 
-void Array::makePrivatizedCopy(size_t numElements)
+size_t Array::totalCapacity() const
 {
-  if (ownership() != ArrayDataOwnership::SHARED || wasPrivatized())
-    return;
-  // An object array keeps its handles elsewhere: it lets go of the
-  // application's memory without a copy, and has no data from then on.
-  void *copy = nullptr;
-  if (!anari::isObject(elementType())) {
-    reportMessage(ANARI_SEVERITY_PERFORMANCE_WARNING,
-                  "making a private copy of a shared array (type '%s')",
-                  anari::toString(elementType()));
-    const size_t bytes = byteCount(numElements, elementType());
-    copy = allocateZeroed(bytes);
-    if (m_hostData.shared.mem && bytes)
-      std::memcpy(copy, m_hostData.shared.mem, bytes);
-  }
-  m_hostData.privatized.mem = copy;
-  m_hostData.shared.mem = nullptr;
-  m_privatized = true;
-}
-
-void Array::freeAppMemory()
-{
-  if (ownership() == ArrayDataOwnership::CAPTURED) {
-    auto &captured = m_hostData.captured;
-    if (captured.deleter) {
-      reportMessage(ANARI_SEVERITY_DEBUG, "invoking array deleter");
-      captured.deleter(captured.deleterPtr, captured.mem);
-    }
-    captured = {};
-  } else if (ownership() == ArrayDataOwnership::MANAGED) {
-    reportMessage(ANARI_SEVERITY_DEBUG, "freeing managed array");
-    std::free(m_hostData.managed.mem);
-    m_hostData.managed.mem = nullptr;
-  } else if (wasPrivatized()) {
-    std::free(m_hostData.privatized.mem);
-    m_hostData.privatized.mem = nullptr;
-  }
+  return totalSize();
 }
 
 void Array::initManagedMemory()
 {
-  if (ownership() != ArrayDataOwnership::MANAGED || m_hostData.managed.mem)
+  if (m_ownership != ArrayDataOwnership::MANAGED || m_ownElements != nullptr)
     return;
-  m_hostData.managed.mem =
-      allocateZeroed(byteCount(totalCapacity(), elementType()));
+  const size_t bytes = byteCount(totalCapacity(), m_elementType);
+  m_ownElements = allocateZeroed(bytes);
+}
+
+void Array::makePrivatizedCopy(size_t numElements)
+{
+  if (m_ownership != ArrayDataOwnership::SHARED || m_hasPrivateCopy)
+    return;
+  // Handles of an object array are held elsewhere, so an object array lets
+  // go of the application's memory without copying it and has no data from
+  // then on.
+  void *copy = nullptr;
+  if (!anari::isObject(m_elementType)) {
+    reportMessage(ANARI_SEVERITY_PERFORMANCE_WARNING,
+                  "making a private copy of a shared array (type '%s')",
+                  anari::toString(m_elementType));
+    const size_t bytes = byteCount(numElements, m_elementType);
+    copy = allocateZeroed(bytes);
+    if (bytes != 0 && m_appElements != nullptr)
+      std::memcpy(copy, m_appElements, bytes);
+  }
+  m_ownElements = copy;
+  m_appElements = nullptr;
+  m_hasPrivateCopy = true;
+}
+
+bool Array::wasPrivatized() const
+{
+  return m_hasPrivateCopy;
+}
+
+void Array::freeAppMemory()
+{
+  switch (m_ownership) {
+  case ArrayDataOwnership::CAPTURED:
+    if (m_appDeleter != nullptr) {
+      reportMessage(ANARI_SEVERITY_DEBUG, "invoking array deleter");
+      ANARIMemoryDeleter deleter = m_appDeleter;
+      m_appDeleter = nullptr; // runs once
+      deleter(m_appDeleterData, m_appElements);
+    }
+    m_appElements = nullptr;
+    m_appDeleterData = nullptr;
+    break;
+  case ArrayDataOwnership::MANAGED:
+    reportMessage(ANARI_SEVERITY_DEBUG, "freeing managed array");
+    [[fallthrough]];
+  default:
+    std::free(m_ownElements);
+    m_ownElements = nullptr;
+    break;
+  }
 }
 
 void Array::on_NoPublicReferences()
 {
   reportMessage(ANARI_SEVERITY_DEBUG, "privatizing array");
-  if (wasPrivatized() || ownership() == ArrayDataOwnership::MANAGED)
+  const bool nothingToCopy =
+      m_hasPrivateCopy || m_ownership == ArrayDataOwnership::MANAGED;
+  if (nothingToCopy)
     return;
-  // Runs inside a release; a failed copy must not escape from there.
+  // This runs inside a release: a failed copy is reported, not thrown.
   try {
     privatize();
   } catch (const std::exception &e) {
     reportMessage(ANARI_SEVERITY_ERROR,
                   "cannot make a private copy of a shared array: %s", e.what());
   }
+}
+
+TimeStamp Array::lastDataModified() const
+{
+  return m_dataModifiedAt;
 }
 
 } // namespace helium

@@ -1,55 +1,58 @@
 #include "helium/array/ObjectArray.h"
-#include "ActiveRange.h"
 #include "ArraySize.h"
-
-#include <algorithm>
 
 namespace helium {
 
 namespace {
 
-const Array1DMemoryDescriptor &validated(const Array1DMemoryDescriptor &d)
+const Array1DMemoryDescriptor &checked(const Array1DMemoryDescriptor &d)
 {
   checkedElementCount({d.numItems}, d.elementType);
   return d;
-}
-
-void addReference(BaseObject *obj)
-{
-  if (obj)
-    obj->refInc(RefType::INTERNAL);
-}
-
-void dropReference(BaseObject *obj)
-{
-  if (obj)
-    obj->refDec(RefType::INTERNAL);
 }
 
 } // namespace
 
 ObjectArray::ObjectArray(BaseGlobalDeviceState *state,
                          const Array1DMemoryDescriptor &d)
-    : Array(ANARI_ARRAY1D, state, validated(d)), m_capacity(d.numItems),
-      m_end(d.numItems)
+    : Array(ANARI_ARRAY1D, state, checked(d)), m_window(d.numItems)
 {
   initManagedMemory();
-  updateInternalHandleArrays();
+  holdHandlesInMemory();
 }
 
-ObjectArray::~ObjectArray()
+// The references go with the member vectors.
+ObjectArray::~ObjectArray() = default;
+
+void ObjectArray::holdHandlesInMemory()
 {
-  std::for_each(m_appHandles.begin(), m_appHandles.end(), dropReference);
-  std::for_each(m_appendedHandles.begin(), m_appendedHandles.end(),
-                dropReference);
+  // Memory that was given back at privatization, or that holds no handles,
+  // leaves the references as they are.
+  const auto *memory = static_cast<BaseObject *const *>(data());
+  if (memory != nullptr && anari::isObject(elementType())) {
+    std::vector<IntrusivePtr<BaseObject>> fresh(memory,
+                                                memory + m_window.capacity);
+    m_fromMemory.swap(fresh);
+  } else {
+    m_fromMemory.resize(m_window.capacity);
+  }
+  arrangeVisibleHandles();
+}
+
+void ObjectArray::arrangeVisibleHandles()
+{
+  m_visible.clear();
+  m_visible.reserve(m_window.count() + m_appended.size());
+  for (size_t i = m_window.first; i < m_window.pastLast; ++i)
+    m_visible.push_back(m_fromMemory[i].ptr);
+  for (const IntrusivePtr<BaseObject> &handle : m_appended)
+    m_visible.push_back(handle.ptr);
 }
 
 void ObjectArray::commitParameters()
 {
-  const ActiveRange range = readActiveRange(*this, m_capacity);
-  m_begin = range.begin;
-  m_end = range.end;
-  rebuildLiveHandles();
+  m_window.adoptParameters(*this);
+  arrangeVisibleHandles();
 }
 
 void ObjectArray::finalize()
@@ -58,88 +61,61 @@ void ObjectArray::finalize()
   notifyChangeObservers();
 }
 
+size_t ObjectArray::size() const
+{
+  return m_window.count();
+}
+
 size_t ObjectArray::totalSize() const
 {
-  return size() + m_appendedHandles.size();
+  return m_window.count() + m_appended.size();
 }
 
 size_t ObjectArray::totalCapacity() const
 {
-  return m_capacity;
-}
-
-size_t ObjectArray::size() const
-{
-  return m_end - m_begin;
-}
-
-void ObjectArray::unmap()
-{
-  // The application may have written new handles while it was mapped.
-  if (isMapped())
-    updateInternalHandleArrays();
-  Array::unmap();
+  return m_window.capacity;
 }
 
 BaseObject **ObjectArray::handlesBegin() const
 {
-  return m_liveHandles.data();
+  return m_visible.data();
 }
 
 BaseObject **ObjectArray::handlesEnd() const
 {
-  return m_liveHandles.data() + m_liveHandles.size();
+  return m_visible.data() + m_visible.size();
+}
+
+void ObjectArray::unmap()
+{
+  // While mapped, the application may have written other handles.
+  if (isMapped())
+    holdHandlesInMemory();
+  Array::unmap();
 }
 
 void ObjectArray::appendHandle(BaseObject *o)
 {
-  if (!o)
+  if (o == nullptr)
     return;
-  m_appendedHandles.push_back(o);
-  addReference(o);
-  rebuildLiveHandles();
+  m_appended.emplace_back(o);
+  arrangeVisibleHandles();
 }
 
 void ObjectArray::removeAppendedHandles()
 {
-  std::vector<BaseObject *> appended;
-  appended.swap(m_appendedHandles);
-  rebuildLiveHandles();
-  std::for_each(appended.begin(), appended.end(), dropReference);
-}
-
-void ObjectArray::updateInternalHandleArrays() const
-{
-  // Without memory (given back at privatization) the handles stay as they
-  // are; only memory of an object element type holds handles.
-  const auto *mem = static_cast<BaseObject *const *>(data());
-  if (!mem || !anari::isObject(elementType())) {
-    m_appHandles.resize(m_capacity, nullptr);
-    rebuildLiveHandles();
-    return;
-  }
-  std::vector<BaseObject *> handles(mem, mem + m_capacity);
-  // New references first, so that a handle kept across the update survives.
-  std::for_each(handles.begin(), handles.end(), addReference);
-  m_appHandles.swap(handles);
-  rebuildLiveHandles();
-  std::for_each(handles.begin(), handles.end(), dropReference);
-}
-
-void ObjectArray::rebuildLiveHandles() const
-{
-  m_liveHandles.assign(m_appHandles.begin() + m_begin,
-                       m_appHandles.begin() + m_end);
-  m_liveHandles.insert(m_liveHandles.end(), m_appendedHandles.begin(),
-                       m_appendedHandles.end());
+  // Rearranged before the references go, which may destroy objects.
+  std::vector<IntrusivePtr<BaseObject>> removed;
+  removed.swap(m_appended);
+  arrangeVisibleHandles();
 }
 
 void ObjectArray::privatize()
 {
-  // The handles and their references live on in m_appHandles, so the
-  // application's memory is given back now: a shared array forgets it, a
-  // captured one goes to its deleter.
-  makePrivatizedCopy(m_capacity);
+  // The references in m_fromMemory keep the handles, so the application's
+  // memory goes back now: a shared array forgets it, a captured one hands it
+  // to its deleter.
+  makePrivatizedCopy(m_window.capacity);
   freeAppMemory();
 }
 

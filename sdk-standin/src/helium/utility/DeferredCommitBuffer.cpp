@@ -7,30 +7,87 @@ namespace helium {
 
 namespace {
 
-// Holds the INTERNAL references of a list of queued objects and drops them
-// when the list goes out of scope, also when a commit throws.
-struct QueuedObjects
+// Queued objects taken out of the buffer. Dropping the batch drops their
+// queue references, also when a commit throws.
+class Batch
 {
-  std::vector<BaseObject *> objects;
-
-  QueuedObjects() = default;
-  QueuedObjects(const QueuedObjects &) = delete;
-  QueuedObjects &operator=(const QueuedObjects &) = delete;
-  ~QueuedObjects()
+public:
+  explicit Batch(std::vector<BaseObject *> &queue) { m_objects.swap(queue); }
+  Batch(const Batch &) = delete;
+  Batch &operator=(const Batch &) = delete;
+  ~Batch()
   {
-    // Swap first: releasing may destroy objects that queue others.
+    // Taken out first: a release may destroy objects that queue others.
     std::vector<BaseObject *> doomed;
-    doomed.swap(objects);
-    for (BaseObject *obj : doomed)
-      obj->refDec(RefType::INTERNAL);
+    doomed.swap(m_objects);
+    for (BaseObject *object : doomed)
+      object->refDec(RefType::INTERNAL);
   }
 
-  void add(BaseObject *obj)
+  std::vector<BaseObject *> &objects() { return m_objects; }
+
+  void add(BaseObject *object)
   {
-    objects.push_back(obj);
-    obj->refInc(RefType::INTERNAL);
+    object->refInc(RefType::INTERNAL);
+    m_objects.push_back(object);
   }
+
+private:
+  std::vector<BaseObject *> m_objects;
 };
+
+// Runs the commits of a batch; the committed objects join the finalizations.
+bool runCommits(Batch &commits, Batch &finalizations)
+{
+  bool ranAny = false;
+  for (BaseObject *object : commits.objects()) {
+    const bool pending =
+        object->lastCommitted() < object->lastParameterChanged();
+    if (!pending)
+      continue;
+    {
+      ParameterizedObject::ReadCommittedScope snapshot(object);
+      object->commitParameters();
+    }
+    object->markCommitted();
+    object->markUpdated();
+    finalizations.add(object);
+    ranAny = true;
+  }
+  return ranAny;
+}
+
+bool runFinalizations(Batch &finalizations)
+{
+  std::vector<BaseObject *> &objects = finalizations.objects();
+  auto earlier = [](const BaseObject *a, const BaseObject *b) {
+    return commitPriority(a->type()) < commitPriority(b->type());
+  };
+  std::stable_sort(objects.begin(), objects.end(), earlier);
+  bool ranAny = false;
+  for (BaseObject *object : objects) {
+    if (object->lastFinalized() >= object->lastUpdated())
+      continue; // already finalized since its last update
+    {
+      ParameterizedObject::ReadCommittedScope snapshot(object);
+      object->finalize();
+    }
+    object->markFinalized();
+    object->notifyChangeObservers();
+    ranAny = true;
+  }
+  return ranAny;
+}
+
+void enqueue(std::recursive_mutex &guard, std::vector<BaseObject *> &queue,
+             BaseObject *object)
+{
+  if (object == nullptr)
+    return;
+  std::lock_guard<std::recursive_mutex> lock(guard);
+  object->refInc(RefType::INTERNAL);
+  queue.push_back(object);
+}
 
 } // namespace
 
@@ -43,98 +100,51 @@ DeferredCommitBuffer::~DeferredCommitBuffer()
 
 void DeferredCommitBuffer::addObjectToCommit(BaseObject *obj)
 {
-  if (!obj)
-    return;
-  std::lock_guard<std::recursive_mutex> guard(m_swapMutex);
-  m_commitBufferStaging.push_back(obj);
-  obj->refInc(RefType::INTERNAL);
+  enqueue(m_queues, m_toCommit, obj);
 }
 
 void DeferredCommitBuffer::addObjectToFinalize(BaseObject *obj)
 {
-  if (!obj)
-    return;
-  std::lock_guard<std::recursive_mutex> guard(m_swapMutex);
-  m_finalizationBufferStaging.push_back(obj);
-  obj->refInc(RefType::INTERNAL);
+  enqueue(m_queues, m_toFinalize, obj);
 }
 
 void DeferredCommitBuffer::flush()
 {
-  std::lock_guard<std::recursive_mutex> flushGuard(m_flushMutex);
+  std::lock_guard<std::recursive_mutex> oneAtATime(m_flushing);
+  std::unique_lock<std::recursive_mutex> queues(m_queues);
+  Batch commits(m_toCommit);
+  Batch finalizations(m_toFinalize);
+  queues.unlock();
 
-  QueuedObjects commits;
-  QueuedObjects finalizations;
-  {
-    std::lock_guard<std::recursive_mutex> guard(m_swapMutex);
-    commits.objects.swap(m_commitBufferStaging);
-    finalizations.objects.swap(m_finalizationBufferStaging);
-  }
-  if (commits.objects.empty() && finalizations.objects.empty())
-    return;
-
-  bool didCommit = false;
-  for (size_t i = 0; i < commits.objects.size(); i++) {
-    BaseObject *obj = commits.objects[i];
-    if (obj->lastParameterChanged() <= obj->lastCommitted())
-      continue;
-    {
-      ParameterizedObject::ReadCommittedScope readScope(obj);
-      obj->commitParameters();
-    }
-    obj->markCommitted();
-    obj->markUpdated();
-    finalizations.add(obj);
-    didCommit = true;
-  }
-  if (didCommit)
-    m_lastCommit = newTimeStamp();
-
-  std::stable_sort(finalizations.objects.begin(), finalizations.objects.end(),
-                   [](const BaseObject *a, const BaseObject *b) {
-                     return commitPriority(a->type()) <
-                            commitPriority(b->type());
-                   });
-  bool didFinalize = false;
-  for (size_t i = 0; i < finalizations.objects.size(); i++) {
-    BaseObject *obj = finalizations.objects[i];
-    if (obj->lastUpdated() <= obj->lastFinalized())
-      continue;
-    {
-      ParameterizedObject::ReadCommittedScope readScope(obj);
-      obj->finalize();
-    }
-    obj->markFinalized();
-    obj->notifyChangeObservers();
-    didFinalize = true;
-  }
-  if (didFinalize)
-    m_lastFinalization = newTimeStamp();
+  if (runCommits(commits, finalizations))
+    m_committedAt = newTimeStamp();
+  if (runFinalizations(finalizations))
+    m_finalizedAt = newTimeStamp();
 }
 
 TimeStamp DeferredCommitBuffer::lastObjectCommit() const
 {
-  return m_lastCommit;
+  return m_committedAt;
 }
 
 TimeStamp DeferredCommitBuffer::lastObjectFinalization() const
 {
-  return m_lastFinalization;
+  return m_finalizedAt;
 }
 
 void DeferredCommitBuffer::clear()
 {
-  QueuedObjects commits;
-  QueuedObjects finalizations;
-  std::lock_guard<std::recursive_mutex> guard(m_swapMutex);
-  commits.objects.swap(m_commitBufferStaging);
-  finalizations.objects.swap(m_finalizationBufferStaging);
+  // The batches die after the lock, so their releases may queue again.
+  std::unique_lock<std::recursive_mutex> queues(m_queues);
+  Batch commits(m_toCommit);
+  Batch finalizations(m_toFinalize);
+  queues.unlock();
 }
 
 bool DeferredCommitBuffer::empty() const
 {
-  std::lock_guard<std::recursive_mutex> guard(m_swapMutex);
-  return m_commitBufferStaging.empty() && m_finalizationBufferStaging.empty();
+  std::lock_guard<std::recursive_mutex> lock(m_queues);
+  return m_toCommit.empty() && m_toFinalize.empty();
 }
 
 } // namespace helium

@@ -110,21 +110,21 @@ protected:
   std::unique_ptr<BaseGlobalDeviceState> m_state;
 
 private:
-  // The object behind a handle that is not the device, or null.
-  BaseObject *objectFromHandle(ANARIObject handle) const;
-  // The frame behind a handle, or null (reported when it is another object).
-  BaseFrame *frameFromHandle(ANARIFrame f) const;
-  // Sets a new array as the parameter name of o, drops the creator's
-  // reference and maps it; null when any step fails.
-  void *attachMappedArray(ANARIObject o, const char *name,
-                          ANARIDataType arrayType, ANARIArray array,
-                          ANARIDataType elementType, uint64_t *elementStride);
+  // The object behind a handle other than the device's, or null.
+  BaseObject *objectBehind(ANARIObject handle) const;
+  // The frame behind a handle, or null; another object is reported.
+  BaseFrame *frameBehind(ANARIFrame handle) const;
+  // Runs op(object) on the object behind a handle, holding a reference and
+  // the object's lock meanwhile; false when there is no such object.
+  template <typename Op> bool withObject(ANARIObject handle, Op &&op);
+  // Creates a managed array through the device's own factory, attaches it
+  // as parameter name of o and maps it.
+  void *mapNewParameterArray(ANARIObject o, const char *name,
+                             ANARIDataType elementType, const uint64_t *items,
+                             int dimensions, uint64_t *elementStride);
 
-  void deviceSetParameter(const char *id, ANARIDataType type, const void *mem);
-  void deviceUnsetParameter(const char *id);
-  void deviceUnsetAllParameters();
-
-  std::atomic<uint32_t> m_refCount{1};
+  // Handles on the device itself; the application's creation is the first.
+  std::atomic<uint32_t> m_deviceHandles{1};
 };
 
 std::string string_printf(const char *fmt, ...);
@@ -133,16 +133,18 @@ template <typename... Args>
 inline void BaseDevice::reportMessage(ANARIStatusSeverity severity,
                                       const char *fmt, Args &&...args) const
 {
-  if (!m_state || !m_state->messageFunction)
-    return;
-  const std::string msg = string_printf(fmt, std::forward<Args>(args)...);
-  m_state->messageFunction(severity, msg, ANARI_DEVICE, this);
+  if (m_state != nullptr && m_state->messageFunction) {
+    m_state->messageFunction(severity,
+                             string_printf(fmt, std::forward<Args>(args)...),
+                             ANARI_DEVICE, this);
+  }
 }
 
+// The object that a handle of this device stands for.
 template <typename OBJECT_T = BaseObject, typename HANDLE_T = ANARIObject>
 inline OBJECT_T &referenceFromHandle(HANDLE_T handle)
 {
-  return *reinterpret_cast<OBJECT_T *>(handle);
+  return *static_cast<OBJECT_T *>(static_cast<void *>(handle));
 }
 
 } // namespace helium

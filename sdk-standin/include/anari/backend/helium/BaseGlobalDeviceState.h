@@ -1,16 +1,19 @@
 #pragma once
 
-// Per-device state that every object of the device can reach
-// (BaseObject::deviceState()): the deferred commit buffer, the status
-// callback and the message function that objects report through. Devices
-// derive their own state from it.
+// What every object of a device shares, reached through
+// BaseObject::deviceState(): the deferred commit buffer, the application's
+// status callback and the function that objects report messages through.
+// A device derives its own state from this one and installs it in
+// BaseDevice::m_state.
 
 #include "utility/DeferredCommitBuffer.h"
 // anari
 #include <anari/anari_cpp.hpp>
 #include <anari/anari_cpp/ext/linalg.h>
 // std
+#include <array>
 #include <atomic>
+#include <cstddef>
 #include <functional>
 #include <mutex>
 #include <string>
@@ -27,40 +30,21 @@ struct BaseGlobalDeviceState
   ANARIStatusCallback statusCB{nullptr};
   const void *statusCBUserPtr{nullptr};
 
-  // (severity, message, source type, source object): passes the message to
-  // statusCB, with this state's device as the device argument.
+  // Called as (severity, message, source type, source object); the state's
+  // constructor installs one that forwards to statusCB, naming the device.
   std::function<void(int, const std::string &, anari::DataType, const void *)>
       messageFunction;
 
   BaseGlobalDeviceState(ANARIDevice d);
-  // Drops queued commits first, while the rest of the state still exists
-  // for the objects that this frees.
   virtual ~BaseGlobalDeviceState();
 
 private:
   friend struct BaseObject;
   friend struct BaseDevice;
-  friend struct Array;
 
-  // Live objects per type, for the leak report at device destruction.
-  struct ObjectCounts
-  {
-    std::atomic<size_t> frames{0};
-    std::atomic<size_t> cameras{0};
-    std::atomic<size_t> renderers{0};
-    std::atomic<size_t> worlds{0};
-    std::atomic<size_t> instances{0};
-    std::atomic<size_t> groups{0};
-    std::atomic<size_t> lights{0};
-    std::atomic<size_t> surfaces{0};
-    std::atomic<size_t> geometries{0};
-    std::atomic<size_t> materials{0};
-    std::atomic<size_t> samplers{0};
-    std::atomic<size_t> volumes{0};
-    std::atomic<size_t> spatialFields{0};
-    std::atomic<size_t> arrays{0};
-    std::atomic<size_t> unknown{0};
-  } objectCounts;
+  // Live objects of this device per leak-report category (LiveObjects.h in
+  // the sources), counted up and down by BaseObject.
+  std::array<std::atomic<size_t>, 15> m_liveObjects{};
 };
 
 } // namespace helium

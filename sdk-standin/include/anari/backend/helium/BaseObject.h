@@ -1,8 +1,10 @@
 #pragma once
 
-// Base of every object a helium device hands out (arrays and frames
-// included): reference counts, parameters, a lock, and the time stamps that
-// let the deferred commit buffer skip objects that did not change.
+// Base of every object a helium device hands out, arrays and frames
+// included: two reference counts, parameters, a lock, the moments of its
+// parameter changes, commits and finalizations (by which the deferred commit
+// buffer skips objects that did not change), and observers that hear of its
+// changes.
 
 #include "LockableObject.h"
 #include "utility/TimeStamp.h"
@@ -12,6 +14,7 @@
 #include <cstring>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 #include "BaseGlobalDeviceState.h"
@@ -70,47 +73,58 @@ struct BaseObject : public RefCounted, ParameterizedObject, LockableObject
   BaseGlobalDeviceState *deviceState() const;
 
 protected:
+  // What notifyChangeObservers() does to each observer: by default marks it
+  // updated and queues it for finalization.
   virtual void notifyChangeObserver(BaseObject *obj) const;
 
   BaseGlobalDeviceState *m_state{nullptr};
 
 private:
-  void incrementObjectCount();
-  void decrementObjectCount();
+  // The events whose moments the deferred commit buffer compares.
+  enum Moment
+  {
+    ParamsChanged,
+    SnapshotTaken, // the ParamsChanged moment the last snapshot reflects
+    Updated,
+    Committed,
+    Finalized,
+    MomentCount
+  };
 
-  std::vector<BaseObject *> m_changeObservers;
-  TimeStamp m_lastParameterChanged{0};
-  TimeStamp m_lastCommitSnapshot{0};
-  TimeStamp m_lastUpdated{0};
-  TimeStamp m_lastCommitted{0};
-  TimeStamp m_lastFinalized{0};
-  ANARIDataType m_type{ANARI_OBJECT};
+  void countLive(int delta) const;
+
+  const ANARIDataType m_objectType;
+  TimeStamp m_moments[MomentCount]{};
+  std::vector<BaseObject *> m_observers;
 };
 
-// Finalization order by object type: higher values are finalized later.
+// Where an object of this type goes in a flush's finalization order (lower
+// first): the leaves of a scene before what refers to them.
 int commitPriority(ANARIDataType type);
 
+// printf into a std::string.
 std::string string_printf(const char *fmt, ...);
 
 template <typename... Args>
 inline void BaseObject::reportMessage(ANARIStatusSeverity severity,
                                       const char *fmt, Args &&...args) const
 {
-  if (!m_state || !m_state->messageFunction)
+  const BaseGlobalDeviceState *state = deviceState();
+  if (state == nullptr || !state->messageFunction)
     return;
-  const std::string msg = string_printf(fmt, std::forward<Args>(args)...);
-  m_state->messageFunction(severity, msg, type(), this);
+  state->messageFunction(
+      severity, string_printf(fmt, std::forward<Args>(args)...), type(), this);
 }
 
+// Writes v to untyped memory; a bool as one byte 0 or 1.
 template <typename T> inline void writeToVoidP(void *_p, T v)
 {
-  std::memcpy(_p, &v, sizeof(v));
-}
-
-template <> inline void writeToVoidP(void *_p, bool _v)
-{
-  const uint8_t v = _v ? 1 : 0;
-  std::memcpy(_p, &v, sizeof(v));
+  if constexpr (std::is_same_v<T, bool>) {
+    const uint8_t asByte = v ? 1 : 0;
+    std::memcpy(_p, &asByte, 1);
+  } else {
+    std::memcpy(_p, &v, sizeof(T));
+  }
 }
 
 } // namespace helium

@@ -1,11 +1,11 @@
 #pragma once
 
-// Host-memory arrays. The memory is the application's (shared, or captured
-// with a deleter that runs when the array dies) or the array's own
-// (managed, zero-filled, from anariNewArray with null memory). When the
-// application drops its last reference to a shared array that the device
-// still uses, the array takes a private copy, so the application may free
-// its memory.
+// Arrays in host memory. The elements live in the application's memory
+// (shared, or captured: handed over with a deleter that runs when the array
+// dies) or in the array's own (managed: zero-filled, for anariNewArray with
+// null memory). When the application releases a shared array that the
+// device still uses, the array copies the elements, so the application may
+// free its memory.
 
 #include "../BaseObject.h"
 // std
@@ -23,8 +23,8 @@ struct BaseArray : public BaseObject
   virtual void *map() = 0;
   virtual void unmap() = 0;
 
-  // Runs when the public count drops to zero while internal references
-  // remain.
+  // Runs when the application's last handle goes while the device still
+  // holds a reference.
   virtual void privatize() = 0;
 
   bool isValid() const override;
@@ -38,7 +38,7 @@ enum class ArrayDataOwnership
   INVALID
 };
 
-// The arguments of anariNewArray that every dimension shares.
+// The anariNewArray arguments that arrays of every dimension take.
 struct ArrayMemoryDescriptor
 {
   const void *appMemory{nullptr};
@@ -56,10 +56,10 @@ struct Array : public BaseArray
   ANARIDataType elementType() const;
   ArrayDataOwnership ownership() const;
 
-  // The first element of the whole array, not of an active range.
+  // The first element of the memory, whatever range is active.
   const void *data() const;
 
-  // Throws std::runtime_error unless T matches the element type.
+  // data() as T; throws std::runtime_error unless T is the element type.
   template <typename T> const T *dataAs() const;
 
   // Elements in use, and elements the memory holds.
@@ -86,52 +86,49 @@ struct Array : public BaseArray
 protected:
   virtual void privatize() override = 0;
 
-  // Copies numElements of shared application memory into a private buffer.
+  // Replaces shared application memory by a private copy of its first
+  // numElements elements.
   void makePrivatizedCopy(size_t numElements);
+  // Gives memory back: runs a captured array's deleter, frees managed
+  // memory or a private copy. Safe to call again.
   void freeAppMemory();
-  // Allocates zeroed memory for totalCapacity() elements of a managed array.
-  // Throws std::bad_alloc when that cannot be had.
+  // Zeroed memory for totalCapacity() elements of a managed array; throws
+  // std::bad_alloc when there is none to be had.
   void initManagedMemory();
 
   template <typename T> void throwIfDifferentElementType() const;
 
-  struct ArrayDescriptor
-  {
-    struct SharedData
-    {
-      const void *mem{nullptr};
-    } shared;
-
-    struct CapturedData
-    {
-      const void *mem{nullptr};
-      ANARIMemoryDeleter deleter{nullptr};
-      const void *deleterPtr{nullptr};
-    } captured;
-
-    struct ManagedData
-    {
-      void *mem{nullptr};
-    } managed;
-
-    struct PrivatizedData
-    {
-      void *mem{nullptr};
-    } privatized;
-  } m_hostData;
-
-  helium::TimeStamp m_lastDataModified{0};
-  bool m_mapped{false};
-
 private:
   void on_NoPublicReferences() override;
 
-  ArrayDataOwnership m_ownership{ArrayDataOwnership::INVALID};
-  ANARIDataType m_elementType{ANARI_UNKNOWN};
-  bool m_privatized{false};
+  const ANARIDataType m_elementType;
+  const ArrayDataOwnership m_ownership;
+  // The application's memory while the array uses it.
+  const void *m_appElements{nullptr};
+  ANARIMemoryDeleter m_appDeleter{nullptr};
+  const void *m_appDeleterData{nullptr};
+  // Memory the array allocated: managed elements or the private copy.
+  void *m_ownElements{nullptr};
+  bool m_hasPrivateCopy{false};
+  bool m_isMapped{false};
+  TimeStamp m_dataModifiedAt{0};
 };
 
-// Inlined definitions ////////////////////////////////////////////////////////
+// Inline template definitions ////////////////////////////////////////////////
+
+template <typename T> inline void Array::throwIfDifferentElementType() const
+{
+  constexpr int asked = anari::ANARITypeFor<T>::value;
+  static_assert(asked != ANARI_UNKNOWN,
+                "the element type asked for has no ANARI type code");
+  if (asked == elementType())
+    return;
+  std::ostringstream text;
+  text << "incorrect element type queried for array: asked for '"
+       << anari::toString(asked) << "', but the array stores '"
+       << anari::toString(elementType()) << "'";
+  throw std::runtime_error(text.str());
+}
 
 template <typename T> inline const T *Array::dataAs() const
 {
@@ -141,21 +138,7 @@ template <typename T> inline const T *Array::dataAs() const
 
 template <typename T> inline const T *Array::valueAt(size_t i) const
 {
-  return &dataAs<T>()[i];
-}
-
-template <typename T> inline void Array::throwIfDifferentElementType() const
-{
-  constexpr int t = anari::ANARITypeFor<T>::value;
-  static_assert(t != ANARI_UNKNOWN,
-                "unknown type used to query array element type");
-  if (t != elementType()) {
-    std::stringstream msg;
-    msg << "incorrect element type queried for array: asked for '"
-        << anari::toString(t) << "', but the array stores '"
-        << anari::toString(elementType()) << "'";
-    throw std::runtime_error(msg.str());
-  }
+  return dataAs<T>() + i;
 }
 
 } // namespace helium

@@ -9,9 +9,26 @@ struct Array1DMemoryDescriptor : public ArrayMemoryDescriptor
   uint64_t numItems{0};
 };
 
-// A 1D array with an active range of its elements: all of them, unless a
-// commit sets "region" (ANARI_UINT64_REGION1, first and one-past-last
-// element) or "begin" and "end" (ANARI_UINT64).
+namespace detail {
+
+// The elements of a 1D array in use, [first, pastLast) of capacity.
+struct ElementWindow
+{
+  size_t capacity{0};
+  size_t first{0};
+  size_t pastLast{0};
+
+  explicit ElementWindow(size_t n) : capacity(n), pastLast(n) {}
+  size_t count() const { return pastLast - first; }
+  // Moves the window to what the array's parameters ask for (commit).
+  void adoptParameters(const BaseObject &array);
+};
+
+} // namespace detail
+
+// A 1D array whose active range is all of its elements unless a commit sets
+// "region" (ANARI_UINT64_REGION1, first and one past the last element) or
+// "begin" and "end" (ANARI_UINT64).
 struct Array1D : public Array
 {
   Array1D(BaseGlobalDeviceState *state, const Array1DMemoryDescriptor &d);
@@ -31,23 +48,20 @@ struct Array1D : public Array
 
   size_t size() const;
 
-protected:
-  size_t m_capacity{0};
-  size_t m_begin{0};
-  size_t m_end{0};
-
 private:
   void privatize() override;
+
+  detail::ElementWindow m_window;
 };
 
 template <typename T> inline const T *Array1D::beginAs() const
 {
-  return dataAs<T>() + m_begin;
+  return dataAs<T>() + m_window.first;
 }
 
 template <typename T> inline const T *Array1D::endAs() const
 {
-  return dataAs<T>() + m_end;
+  return dataAs<T>() + m_window.pastLast;
 }
 
 } // namespace helium

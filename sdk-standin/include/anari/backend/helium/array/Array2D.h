@@ -20,9 +20,9 @@ struct Array2D : public Array
   anari::math::uint2 size() const;
 
 private:
-  size_t m_size[2] = {0, 0};
-
   void privatize() override;
+
+  uint64_t m_extent[2];
 };
 
 } // namespace helium

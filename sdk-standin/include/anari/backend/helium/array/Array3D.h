@@ -21,9 +21,9 @@ struct Array3D : public Array
   anari::math::uint3 size() const;
 
 private:
-  size_t m_size[3] = {0, 0, 0};
-
   void privatize() override;
+
+  uint64_t m_extent[3];
 };
 
 } // namespace helium

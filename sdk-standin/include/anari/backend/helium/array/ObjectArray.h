@@ -4,10 +4,10 @@
 
 namespace helium {
 
-// A 1D array of object handles. Every handle in the array's memory holds an
-// INTERNAL reference, taken when the array is created and renewed when it
-// is unmapped. handlesBegin()..handlesEnd() walk the active range (null
-// handles included) followed by the handles appended by the device.
+// A 1D array of object handles. The array holds an INTERNAL reference on
+// every handle in its memory, read when it is created and again when it is
+// unmapped. handlesBegin()..handlesEnd() walk the handles of the active
+// range (null handles included) and then those the device appended.
 struct ObjectArray : public Array
 {
   ObjectArray(BaseGlobalDeviceState *state, const Array1DMemoryDescriptor &d);
@@ -31,18 +31,19 @@ struct ObjectArray : public Array
   void removeAppendedHandles();
 
 private:
-  // Re-reads every handle from the array memory and rebuilds the live list.
-  void updateInternalHandleArrays() const;
-  void rebuildLiveHandles() const;
-
-  mutable std::vector<BaseObject *> m_appendedHandles;
-  mutable std::vector<BaseObject *> m_appHandles;
-  mutable std::vector<BaseObject *> m_liveHandles;
-  size_t m_capacity{0};
-  size_t m_begin{0};
-  size_t m_end{0};
-
   void privatize() override;
+
+  // Takes references on the handles now in memory, then drops the old ones.
+  void holdHandlesInMemory();
+  // Lays out what handlesBegin()..handlesEnd() walk.
+  void arrangeVisibleHandles();
+
+  detail::ElementWindow m_window;
+  // One per element of the memory, as last read.
+  std::vector<IntrusivePtr<BaseObject>> m_fromMemory;
+  std::vector<IntrusivePtr<BaseObject>> m_appended;
+  // The range of m_fromMemory, then m_appended, as plain pointers.
+  mutable std::vector<BaseObject *> m_visible;
 };
 
 } // namespace helium

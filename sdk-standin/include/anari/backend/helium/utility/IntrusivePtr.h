@@ -1,9 +1,9 @@
 #pragma once
 
-// Two reference counts per object: PUBLIC for the application's handles
-// (anariRetain/anariRelease), INTERNAL for the device's own references
-// (IntrusivePtr, parameter values, queued commits). An object is deleted when
-// both reach zero.
+// Reference counting of helium objects. Every object carries two counts:
+// PUBLIC, the handles the application holds (anariRetain/anariRelease), and
+// INTERNAL, the references the device keeps (IntrusivePtr, parameter values,
+// queued commits). The object deletes itself when both are zero.
 
 #include <atomic>
 #include <cassert>
@@ -13,8 +13,9 @@
 
 namespace helium {
 
-// The values are the increments of one packed 64-bit counter: public
-// references in the low half, internal ones in the high half.
+// Each value is what one reference of its kind adds to an object's packed
+// count: the public count lives in the low 32 bits, the internal count in
+// the high 32 bits. ALL only selects the sum in useCount().
 enum RefType : std::uint64_t
 {
   PUBLIC = 1,
@@ -38,98 +39,100 @@ public:
   uint32_t useCount(RefType = RefType::ALL) const;
 
 protected:
-  // Called when one of the two counts drops to zero while the other does
-  // not; the object stays alive.
+  // Hooks for a count that reaches zero while the other one keeps the
+  // object alive.
   virtual void on_NoPublicReferences();
   virtual void on_NoInternalReferences();
 
 private:
-  static constexpr std::uint64_t PUBLIC_MASK = UINT64_C(0x00000000FFFFFFFF);
+  // One word for both counts, so that "both are zero" is decided by a single
+  // atomic operation and exactly one release deletes the object.
+  std::atomic<std::uint64_t> m_packedCounts{RefType::PUBLIC};
 
-  // A new object carries the one public reference its creator hands out.
-  std::atomic<std::uint64_t> m_count{RefType::PUBLIC};
+  static uint32_t publicPart(std::uint64_t packed) { return uint32_t(packed); }
+  static uint32_t internalPart(std::uint64_t packed)
+  {
+    return uint32_t(packed >> 32);
+  }
 };
 
-inline void RefCounted::refInc(RefType type)
+inline void RefCounted::refInc(RefType kind)
 {
-  m_count.fetch_add(type);
+  m_packedCounts.fetch_add(kind, std::memory_order_relaxed);
 }
 
-inline void RefCounted::refDec(RefType type)
+inline void RefCounted::refDec(RefType kind)
 {
-  const std::uint64_t before = m_count.fetch_sub(type);
-  const std::uint64_t after = before - type;
-  if (after == 0) {
+  const std::uint64_t left =
+      m_packedCounts.fetch_sub(kind, std::memory_order_acq_rel) - kind;
+  if (left == 0) {
     delete this;
-    return;
-  }
-  if (type == RefType::PUBLIC && (after & PUBLIC_MASK) == 0)
-    on_NoPublicReferences();
-  else if (type == RefType::INTERNAL && (after >> 32) == 0)
+  } else if (kind == RefType::PUBLIC) {
+    if (publicPart(left) == 0)
+      on_NoPublicReferences();
+  } else if (kind == RefType::INTERNAL && internalPart(left) == 0) {
     on_NoInternalReferences();
+  }
 }
 
-inline uint32_t RefCounted::useCount(RefType type) const
+inline uint32_t RefCounted::useCount(RefType kind) const
 {
-  const std::uint64_t count = m_count.load();
-  const auto publicCount = uint32_t(count & PUBLIC_MASK);
-  const auto internalCount = uint32_t(count >> 32);
-  switch (type) {
-  case RefType::PUBLIC:
-    return publicCount;
-  case RefType::INTERNAL:
-    return internalCount;
-  default:
-    return publicCount + internalCount;
-  }
+  const std::uint64_t packed = m_packedCounts.load();
+  if (kind == RefType::PUBLIC)
+    return publicPart(packed);
+  if (kind == RefType::INTERNAL)
+    return internalPart(packed);
+  return publicPart(packed) + internalPart(packed);
 }
 
 inline void RefCounted::on_NoPublicReferences() {}
-
 inline void RefCounted::on_NoInternalReferences() {}
 
-// Holds one INTERNAL reference on the object it points to.
+// A device-side reference: holds one INTERNAL count on what it points to.
 template <typename T = RefCounted> class IntrusivePtr
 {
   static_assert(std::is_base_of<RefCounted, T>::value,
-                "IntrusivePtr<T> needs T derived from RefCounted");
+                "IntrusivePtr needs a type derived from RefCounted");
 
 public:
   T *ptr{nullptr};
 
   IntrusivePtr() = default;
-  ~IntrusivePtr() { release(); }
-
-  IntrusivePtr(const IntrusivePtr &input) : ptr(input.ptr) { acquire(); }
-  IntrusivePtr(IntrusivePtr &&input) : ptr(input.ptr) { input.ptr = nullptr; }
-
+  IntrusivePtr(T *const input) : ptr(input) { hold(ptr); }
+  IntrusivePtr(const IntrusivePtr &input) : ptr(input.ptr) { hold(ptr); }
   template <typename O>
   IntrusivePtr(const IntrusivePtr<O> &input) : ptr(input.ptr)
   {
-    acquire();
+    hold(ptr);
   }
-  IntrusivePtr(T *const input) : ptr(input) { acquire(); }
+  IntrusivePtr(IntrusivePtr &&input) noexcept : ptr(input.ptr)
+  {
+    input.ptr = nullptr;
+  }
+  ~IntrusivePtr() { letGo(ptr); }
 
+  IntrusivePtr &operator=(T *input)
+  {
+    // Hold the new target before letting go of the old one: the old one may
+    // be all that keeps the new one alive.
+    hold(input);
+    T *previous = ptr;
+    ptr = input;
+    letGo(previous);
+    return *this;
+  }
   IntrusivePtr &operator=(const IntrusivePtr &input)
   {
-    return *this = input.ptr;
+    return operator=(input.ptr);
   }
   IntrusivePtr &operator=(IntrusivePtr &&input)
   {
-    if (this != &input) {
-      release();
+    if (&input != this) {
+      T *previous = ptr;
       ptr = input.ptr;
       input.ptr = nullptr;
+      letGo(previous);
     }
-    return *this;
-  }
-  IntrusivePtr &operator=(T *input)
-  {
-    // Take the new reference first: input may be kept alive only by ptr.
-    if (input)
-      input->refInc(RefType::INTERNAL);
-    release();
-    ptr = input;
     return *this;
   }
 
@@ -141,15 +144,15 @@ public:
   T *operator->() { return ptr; }
 
 private:
-  void acquire()
+  static void hold(T *object)
   {
-    if (ptr)
-      ptr->refInc(RefType::INTERNAL);
+    if (object != nullptr)
+      object->refInc(RefType::INTERNAL);
   }
-  void release()
+  static void letGo(T *object)
   {
-    if (ptr)
-      ptr->refDec(RefType::INTERNAL);
+    if (object != nullptr)
+      object->refDec(RefType::INTERNAL);
   }
 };
 
@@ -168,7 +171,7 @@ inline bool operator==(const IntrusivePtr<T> &a, const IntrusivePtr<T> &b)
 template <typename T>
 inline bool operator!=(const IntrusivePtr<T> &a, const IntrusivePtr<T> &b)
 {
-  return a.ptr != b.ptr;
+  return !(a == b);
 }
 
 } // namespace helium

@@ -1,11 +1,11 @@
 #pragma once
 
-// Parameter storage of an object: (name, value) pairs in the order in which
-// each name was first set. Two lists: the live staging list that setParam
-// and removeParam change, and the committed snapshot taken at
-// anariCommitParameters. Reads go to the staging list, except while a
-// ReadCommittedScope is active on the object (the deferred commit of that
-// object), when they go to the snapshot.
+// The parameters of an object, as (name, value) pairs kept in the order in
+// which each name was first set. There are two sets: the live one that
+// setParam and removeParam change, and the snapshot that
+// commitParameterSnapshot takes at anariCommitParameters. Reads see the live
+// set, except while a ReadCommittedScope is open on the object (its deferred
+// commit runs), when they see the snapshot.
 
 #include "AnariAny.h"
 // anari
@@ -28,43 +28,43 @@ struct ParameterizedObject
   virtual ~ParameterizedObject() = default;
 
   bool hasParam(const std::string &name) const;
-  // True when the parameter is set with exactly this type.
+  // Set, and with exactly this type.
   bool hasParam(const std::string &name, ANARIDataType type) const;
 
-  // Returns true when the stored value changed.
+  // These return whether the stored value changed.
   bool setParam(const std::string &name, ANARIDataType type, const void *v);
   template <typename T> bool setParam(const std::string &name, const T &v);
 
-  // The value when the parameter is set with the type of T, otherwise
-  // valIfNotFound. Objects and strings have their own getters.
+  // The value if the parameter holds a T, else valIfNotFound. Objects and
+  // strings have getters of their own.
   template <typename T>
   T getParam(const std::string &name, T valIfNotFound) const;
-  // Copies the value to v when set with exactly this type (not for strings
-  // and objects); returns whether it did.
+  // Copies a value of exactly this type (not a string or an object) to v;
+  // whether it did.
   bool getParam(const std::string &name, ANARIDataType type, void *v) const;
 
-  // The object the parameter names, or null. Does not add a reference.
+  // The object the parameter holds, or null; adds no reference.
   template <typename T> T *getParamObject(const std::string &name) const;
 
-  // The string when set as ANARI_STRING, "" when set with another type,
-  // valIfNotFound when not set.
+  // The string of an ANARI_STRING parameter, "" for one of another type,
+  // valIfNotFound when there is none.
   std::string getParamString(const std::string &name,
                              const std::string &valIfNotFound) const;
 
-  // A copy of the value (empty when not set); copies of object values hold
-  // their own reference.
+  // A copy of the value, empty when unset; an object value in the copy holds
+  // its own reference.
   AnariAny getParamDirect(const std::string &name) const;
   void setParamDirect(const std::string &name, const AnariAny &v);
 
-  // Return true when something was removed.
+  // These return whether anything was removed.
   bool removeParam(const std::string &name);
   bool removeAllParams();
 
-  // Copies the staging list into the committed snapshot.
+  // Replaces the snapshot by the live set.
   void commitParameterSnapshot();
 
-  // Switches this object's reads to its committed snapshot for the scope's
-  // lifetime, and keeps the snapshot from being replaced meanwhile.
+  // While it lives, reads of the object see its snapshot, which meanwhile
+  // cannot be replaced.
   struct ReadCommittedScope
   {
     explicit ReadCommittedScope(ParameterizedObject *obj);
@@ -73,85 +73,86 @@ struct ParameterizedObject
     ReadCommittedScope &operator=(const ReadCommittedScope &) = delete;
 
   private:
-    ParameterizedObject *m_obj;
+    ParameterizedObject *m_owner;
   };
 
 protected:
   using Param = std::pair<std::string, AnariAny>;
   using ParameterList = std::vector<Param>;
 
-  // The staging list, in first-set order.
+  // The live set, in first-set order.
   ParameterList::iterator params_begin();
   ParameterList::iterator params_end();
 
 public:
-  // Stand-in additions; the SDK keeps these to itself.
-
-  // Names of the parameters that reads currently see, in first-set order.
+  // Stand-in addition: the names that reads see now, in first-set order.
   std::vector<std::string> paramNames() const;
-  // The parameter that reads currently see, or null.
-  const Param *findParam(const std::string &name) const;
 
 private:
-  Param *findOrAddStagedParam(const std::string &name);
-  const ParameterList &readParams() const;
+  template <typename T> static constexpr ANARIDataType typeCodeOf();
 
-  ParameterList m_paramsStaging;
-  ParameterList m_paramsCommitted;
-  std::mutex m_commitReadMutex;
-  std::atomic<bool> m_readCommitted{false};
+  // The value reads see under this name, or null.
+  const AnariAny *visibleValue(const std::string &name) const;
+  // Same, but only when it holds this type.
+  const AnariAny *visibleValue(const std::string &name,
+                               ANARIDataType type) const;
+
+  // Switches reads to the snapshot and back (ReadCommittedScope).
+  void readFromSnapshot(bool on);
+
+  ParameterList m_live;
+  ParameterList m_snapshot;
+  // Held by an open ReadCommittedScope and by commitParameterSnapshot.
+  std::mutex m_snapshotInUse;
+  std::atomic<bool> m_readSnapshot{false};
 };
 
-// Inlined definitions ////////////////////////////////////////////////////////
+// Inline template definitions ////////////////////////////////////////////////
+
+template <typename T> constexpr ANARIDataType ParameterizedObject::typeCodeOf()
+{
+  // bool has no ANARITypeFor entry: ANARI_BOOL is stored as one byte.
+  if constexpr (std::is_same_v<T, bool>)
+    return ANARI_BOOL;
+  else if constexpr (std::is_same_v<T, std::string>)
+    return ANARI_STRING;
+  else
+    return anari::ANARITypeFor<T>::value;
+}
 
 template <typename T>
 inline bool ParameterizedObject::setParam(const std::string &name, const T &v)
 {
-  constexpr int type = anari::ANARITypeFor<T>::value;
-  return setParam(name, type, &v);
-}
-
-template <>
-inline bool ParameterizedObject::setParam(const std::string &name,
-                                          const std::string &v)
-{
-  return setParam(name, ANARI_STRING, v.c_str());
-}
-
-template <>
-inline bool ParameterizedObject::setParam(const std::string &name,
-                                          const bool &v)
-{
-  const uint8_t b = v ? 1 : 0;
-  return setParam(name, ANARI_BOOL, &b);
+  if constexpr (std::is_same_v<T, std::string>) {
+    return setParam(name, ANARI_STRING, v.c_str());
+  } else if constexpr (std::is_same_v<T, bool>) {
+    const uint8_t asByte = v ? 1 : 0;
+    return setParam(name, ANARI_BOOL, &asByte);
+  } else {
+    return setParam(name, typeCodeOf<T>(), &v);
+  }
 }
 
 template <typename T>
 inline T ParameterizedObject::getParam(const std::string &name,
                                        T valIfNotFound) const
 {
-  constexpr int type = anari::ANARITypeFor<T>::value;
-  static_assert(!anari::isObject(type),
-                "use ParameterizedObject::getParamObject() for objects");
-  static_assert(type != ANARI_STRING && !std::is_same_v<T, std::string>,
-                "use ParameterizedObject::getParamString() for strings");
-  const Param *p = findParam(name);
-  return p && p->second.is(type) ? p->second.get<T>() : valIfNotFound;
-}
-
-template <>
-inline bool ParameterizedObject::getParam(const std::string &name,
-                                          bool valIfNotFound) const
-{
-  const Param *p = findParam(name);
-  return p && p->second.is(ANARI_BOOL) ? p->second.get<bool>() : valIfNotFound;
+  constexpr ANARIDataType wanted = typeCodeOf<T>();
+  static_assert(!anari::isObject(wanted),
+                "objects are read with getParamObject()");
+  static_assert(wanted != ANARI_STRING,
+                "strings are read with getParamString()");
+  const AnariAny *value = visibleValue(name, wanted);
+  if (value == nullptr)
+    return valIfNotFound;
+  return value->get<T>();
 }
 
 template <typename T>
 inline T *ParameterizedObject::getParamObject(const std::string &name) const
 {
-  const Param *p = findParam(name);
-  return p ? p->second.getObject<T>() : nullptr;
+  const AnariAny *value = visibleValue(name);
+  return value != nullptr ? value->getObject<T>() : nullptr;
 }
 
 } // namespace helium
