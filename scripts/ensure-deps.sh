@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Installs what a fresh Debian machine lacks to build the project:
 #   scripts/ensure-deps.sh [--tests]
-# Without --tests: CMake, a C++ compiler and libpng (the replay writes PNG
-# files with it); with it, also GoogleTest, GoogleMock and Google Benchmark.
+# Without --tests: CMake, a C++ compiler, libpng (the replay writes PNG files
+# with it) and the JSON and XML libraries velcomp writes its machine-readable
+# reports with; with it, also GoogleTest, GoogleMock and Google Benchmark.
 # Packages are installed with apt-get only when something is missing; without
 # root rights the command to run is printed instead.
 set -euo pipefail
@@ -13,6 +14,8 @@ command -v c++ >/dev/null 2>&1 || missing+=(g++)
 command -v make >/dev/null 2>&1 || command -v ninja >/dev/null 2>&1 \
   || missing+=(make)
 [ -f /usr/include/png.h ] || missing+=(libpng-dev)
+[ -f /usr/include/nlohmann/json.hpp ] || missing+=(nlohmann-json3-dev)
+[ -f /usr/include/pugixml.hpp ] || missing+=(libpugixml-dev)
 if [ "${1:-}" = "--tests" ]; then
   [ -f /usr/include/gtest/gtest.h ] || missing+=(libgtest-dev)
   [ -f /usr/include/gmock/gmock.h ] || missing+=(libgmock-dev)

@@ -1,6 +1,9 @@
 #include "CommandLine.h"
 
-#include <cstdlib>
+#include "OptionValues.h"
+
+#include <cstdint>
+#include <limits>
 
 namespace anari::velcomp::cli {
 
@@ -8,7 +11,6 @@ namespace {
 
 enum class Option
 {
-  None,
   AbsTol,
   RelTol,
   Ulps,
@@ -17,7 +19,13 @@ enum class Option
   IgnoreCalls,
   MaxDifferences,
   Quiet,
-  Help
+  Help,
+  HelpAll,
+  Version,
+  Format,
+  Junit,
+  Color,
+  CheckOptions
 };
 
 struct OptionName
@@ -38,40 +46,69 @@ const OptionName optionNames[] = {
     {"--quiet", Option::Quiet, false},
     {"-h", Option::Help, false},
     {"--help", Option::Help, false},
+    {"--help-all", Option::HelpAll, false},
+    {"--version", Option::Version, false},
+    {"--format", Option::Format, true},
+    {"--junit", Option::Junit, true},
+    {"--color", Option::Color, true},
+    {"--check-options", Option::CheckOptions, false},
 };
 
-const OptionName *findOption(const std::string &arg)
+const OptionName *findOption(const std::string &name)
 {
   for (const OptionName &o : optionNames) {
-    if (arg == o.name)
+    if (name == o.name)
       return &o;
   }
   return nullptr;
 }
 
-// Values are taken as the C conversions read them, without complaint.
-void applyValue(Option option, const std::string &value, CommandLine &cl)
+// Stores one option value; false when the value is not one the option takes.
+bool applyValue(Option option, const std::string &value, CommandLine &cl)
 {
   DiffOptions &o = cl.options;
+  uint64_t count = 0;
   switch (option) {
   case Option::AbsTol:
-    o.absTol = std::atof(value.c_str());
-    break;
+    return readTolerance(value, o.absTol);
   case Option::RelTol:
-    o.relTol = std::atof(value.c_str());
-    break;
+    return readTolerance(value, o.relTol);
   case Option::Ulps:
-    o.ulps = static_cast<uint32_t>(std::strtoul(value.c_str(), nullptr, 10));
-    break;
+    if (!readCount(value, std::numeric_limits<uint32_t>::max(), count))
+      return false;
+    o.ulps = static_cast<uint32_t>(count);
+    return true;
+  case Option::MaxDifferences:
+    if (!readCount(value, std::numeric_limits<size_t>::max(), count))
+      return false;
+    o.maxDifferences = static_cast<size_t>(count);
+    return true;
   case Option::UnorderedArray:
     o.unorderedArrays.push_back(value);
-    break;
-  case Option::MaxDifferences:
-    o.maxDifferences =
-        static_cast<size_t>(std::strtoull(value.c_str(), nullptr, 10));
-    break;
+    return true;
+  case Option::Format:
+    if (value == "text")
+      cl.format = OutputFormat::Text;
+    else if (value == "json")
+      cl.format = OutputFormat::Json;
+    else
+      return false;
+    return true;
+  case Option::Color:
+    if (value == "auto")
+      cl.color = ColorMode::Auto;
+    else if (value == "always")
+      cl.color = ColorMode::Always;
+    else if (value == "never")
+      cl.color = ColorMode::Never;
+    else
+      return false;
+    return true;
+  case Option::Junit:
+    cl.junitPath = value;
+    return !value.empty();
   default:
-    break;
+    return false;
   }
 }
 
@@ -87,6 +124,9 @@ void applyFlag(Option option, CommandLine &cl)
   case Option::Quiet:
     cl.quiet = true;
     break;
+  case Option::CheckOptions:
+    cl.action = CommandLine::Action::CheckOptions;
+    break;
   default:
     break;
   }
@@ -100,9 +140,26 @@ CommandLine failure(std::string text)
   return cl;
 }
 
+CommandLine answer(CommandLine::Action action)
+{
+  CommandLine cl;
+  cl.action = action;
+  return cl;
+}
+
 bool startsWithDashDash(const std::string &arg)
 {
   return arg.size() >= 2 && arg[0] == '-' && arg[1] == '-';
+}
+
+// One option line of the help text: the name in the first 25 columns, or
+// alone on its line when it is too long for them.
+std::string optionLine(const std::string &name, const std::string &text)
+{
+  const std::string left = "  " + name;
+  if (left.size() < 25)
+    return left + std::string(25 - left.size(), ' ') + text + "\n";
+  return left + "\n" + std::string(25, ' ') + text + "\n";
 }
 
 } // namespace
@@ -131,28 +188,71 @@ const std::string &usageText()
   return text;
 }
 
+const std::string &moreOptionsText()
+{
+  static const std::string text =
+      "\n"
+      "Two directories compare every capture file of the same name.\n"
+      "\n"
+      "more options:\n" +
+      optionLine("--format <text|json>",
+                 "write the report as text (default) or as JSON") +
+      optionLine("--junit <file>", "also write a JUnit XML report to <file>") +
+      optionLine("--color <when>", "auto (default: on a terminal), always,") +
+      std::string(25, ' ') + "never; NO_COLOR turns auto off\n" +
+      optionLine("--check-options", "check the options, compare nothing") +
+      optionLine("--version", "print the version") +
+      optionLine("--help-all", "this text");
+  return text;
+}
+
 CommandLine parseCommandLine(const std::vector<std::string> &args)
 {
   if (args.empty())
     return failure(usageText());
 
   CommandLine cl;
+  cl.action = CommandLine::Action::Compare;
   std::vector<std::string> paths;
   for (size_t i = 0; i < args.size(); ++i) {
     const std::string &arg = args[i];
-    if (const OptionName *o = findOption(arg)) {
-      if (o->option == Option::Help) {
-        CommandLine help;
-        help.action = CommandLine::Action::Help;
-        return help;
+    // "--name=value" gives a value option its value in the same argument.
+    std::string name = arg;
+    const std::string *inlineValue = nullptr;
+    std::string valueText;
+    const size_t eq = arg.find('=');
+    if (!findOption(arg) && startsWithDashDash(arg) &&
+        eq != std::string::npos) {
+      const OptionName *o = findOption(arg.substr(0, eq));
+      if (o && o->takesValue) {
+        name = arg.substr(0, eq);
+        valueText = arg.substr(eq + 1);
+        inlineValue = &valueText;
+      }
+    }
+
+    if (const OptionName *o = findOption(name)) {
+      switch (o->option) {
+      case Option::Help:
+        return answer(CommandLine::Action::Help);
+      case Option::HelpAll:
+        return answer(CommandLine::Action::HelpAll);
+      case Option::Version:
+        return answer(CommandLine::Action::Version);
+      default:
+        break;
       }
       if (!o->takesValue) {
         applyFlag(o->option, cl);
         continue;
       }
-      if (i + 1 == args.size())
-        return failure("velcomp: " + arg + " needs a value\n");
-      applyValue(o->option, args[++i], cl);
+      if (!inlineValue && i + 1 == args.size())
+        return failure("velcomp: " + name + " needs a value\n");
+      const std::string &value = inlineValue ? *inlineValue : args[++i];
+      if (!applyValue(o->option, value, cl)) {
+        return failure("velcomp: invalid value '" + value + "' for " + name +
+                       "\n");
+      }
       continue;
     }
     if (startsWithDashDash(arg))
@@ -162,9 +262,10 @@ CommandLine parseCommandLine(const std::vector<std::string> &args)
     paths.push_back(arg);
   }
 
+  if (cl.action == CommandLine::Action::CheckOptions)
+    return cl;
   if (paths.size() < 2)
     return failure(usageText());
-  cl.action = CommandLine::Action::Compare;
   cl.expectedPath = paths[0];
   cl.actualPath = paths[1];
   return cl;

@@ -10,18 +10,37 @@
 
 namespace anari::velcomp::cli {
 
+enum class ColorMode
+{
+  Auto,   // on a terminal, unless NO_COLOR is set
+  Always, // whatever the output is
+  Never
+};
+
+enum class OutputFormat
+{
+  Text, // the report, as a person reads it
+  Json  // one JSON document on standard output
+};
+
 struct CommandLine
 {
   enum class Action
   {
-    Compare, // compare the two paths with the options
-    Help,    // print the usage text on standard output, exit 0
-    Fail     // print errorText on standard error, exit 2
+    Compare,      // compare the two paths with the options
+    Help,         // print the usage text on standard output, exit 0
+    HelpAll,      // the usage text and the further options, exit 0
+    Version,      // print the version on standard output, exit 0
+    CheckOptions, // the options are valid: print nothing, exit 0
+    Fail          // print errorText on standard error, exit 2
   };
 
   Action action{Action::Fail};
   DiffOptions options;
   bool quiet{false};
+  OutputFormat format{OutputFormat::Text};
+  ColorMode color{ColorMode::Auto};
+  std::string junitPath; // empty: no JUnit report
   std::string expectedPath;
   std::string actualPath;
   // Everything a failed scan writes to standard error, usage text included.
@@ -30,6 +49,9 @@ struct CommandLine
 
 // The usage text, 18 lines, each ending in a line feed.
 const std::string &usageText();
+
+// The options beyond those of the usage text, printed by --help-all after it.
+const std::string &moreOptionsText();
 
 // Reads the arguments after the program name.
 CommandLine parseCommandLine(const std::vector<std::string> &args);

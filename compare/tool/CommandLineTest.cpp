@@ -2,6 +2,7 @@
 // standard output, what to standard error, and the exit code.
 
 #include "CommandLine.h"
+#include "CliFixtures.h"
 #include "RunVelcomp.h"
 
 #include <gtest/gtest.h>
@@ -19,6 +20,8 @@ namespace fs = std::filesystem;
 using anari::velcomp::cli::CommandLine;
 using anari::velcomp::cli::parseCommandLine;
 using anari::velcomp::cli::runVelcomp;
+using velcomp_cli_test::baseCapture;
+using velcomp_cli_test::replaced;
 
 namespace {
 
@@ -41,60 +44,6 @@ const char *const usage =
     "  --max-differences <n>  list at most n differences (default 50)\n"
     "  --quiet                print nothing\n"
     "  -h, --help             this text\n";
-
-// A camera with one float and a world of two surfaces told apart by id.
-const char *const baseCapture = R"(anari-capture 2
-
-device {
-  extensions ANARI_STRING_LIST []
-}
-
-calls {
-  total 2
-  anariRenderFrame 1
-  anariSetParameter 1
-}
-
-frame@0 {
-  camera ANARI_CAMERA camera@0
-  world ANARI_WORLD world@0
-}
-
-camera@0 "perspective" {
-  aspect ANARI_FLOAT32 1
-}
-
-world@0 {
-  surface ANARI_ARRAY1D array1d@0
-}
-
-array1d@0 {
-  elementType ANARI_SURFACE
-  dimensions (2)
-  data [
-    surface@0
-    surface@1
-  ]
-}
-
-surface@0 {
-  id ANARI_UINT32 1
-}
-
-surface@1 {
-  id ANARI_UINT32 2
-}
-)";
-
-std::string replaced(std::string text, const std::string &from,
-                     const std::string &to)
-{
-  const size_t at = text.find(from);
-  EXPECT_NE(at, std::string::npos) << from;
-  if (at != std::string::npos)
-    text.replace(at, from.size(), to);
-  return text;
-}
 
 // The files the cases name by "{key}".
 std::map<std::string, std::string> captureTexts()
@@ -183,17 +132,17 @@ const Case cases[] = {
      nudgedReport,
      "",
      1},
-    {"UlpsKeepsLow32Bits",
-     {"--ulps", "4294967301", "{base}", "{nudged}"},
+    {"UlpsUpTo32Bits",
+     {"--ulps", "4294967295", "{base}", "{nudged}"},
+     match,
+     "",
+     0},
+    {"ValueInTheSameArgument",
+     {"--abs-tol=1e-6", "{base}", "{nudged}"},
      match,
      "",
      0},
     {"AbsTol", {"--abs-tol", "1e-6", "{base}", "{nudged}"}, match, "", 0},
-    {"AbsTolNotANumberIsZero",
-     {"--abs-tol", "abc", "{base}", "{nudged}"},
-     nudgedReport,
-     "",
-     1},
     {"RelTol", {"--rel-tol", "1e-6", "{base}", "{nudged}"}, match, "", 0},
     {"OrderedArrays", {"{base}", "{swapped}"}, swappedReport, "", 1},
     {"UnorderedArray",
@@ -228,8 +177,8 @@ const Case cases[] = {
      "... and 1 more difference (2 differences in total)\n",
      "",
      1},
-    {"MaxDifferencesNegativeWraps",
-     {"--max-differences", "-1", "{base}", "{swapped}"},
+    {"MaxDifferencesLargest",
+     {"--max-differences", "18446744073709551615", "{base}", "{swapped}"},
      swappedReport,
      "",
      1},
@@ -333,6 +282,63 @@ TEST_P(VelcompCommandLine, PrintsAndExits)
 INSTANTIATE_TEST_SUITE_P(Cases, VelcompCommandLine, ::testing::ValuesIn(cases),
                          [](const auto &info) { return info.param.name; });
 
+// Every value an option does not take ends the run before any comparison,
+// whatever comes after it.
+struct BadValue
+{
+  const char *option;
+  const char *value;
+};
+
+const BadValue badValues[] = {
+    {"--ulps", "-5"},
+    {"--ulps", "4294967296"},
+    {"--ulps", "1.5"},
+    {"--ulps", "+3"},
+    {"--ulps", " 3"},
+    {"--ulps", "3 "},
+    {"--ulps", "0x10"},
+    {"--ulps", ""},
+    {"--abs-tol", "1e-2x"},
+    {"--abs-tol", "abc"},
+    {"--abs-tol", "nan"},
+    {"--abs-tol", "inf"},
+    {"--abs-tol", "-1"},
+    {"--abs-tol", "1e999"},
+    {"--abs-tol", ""},
+    {"--rel-tol", "NaN"},
+    {"--rel-tol", "-0.5"},
+    {"--rel-tol", "0.5,"},
+    {"--max-differences", "-3"},
+    {"--max-differences", "18446744073709551616"},
+    {"--max-differences", "5e2"},
+    {"--format", "xml"},
+    {"--format", "JSON"},
+    {"--color", "sometimes"},
+    {"--junit", ""},
+};
+
+TEST(VelcompBadValues, AreRefusedWithTheirText)
+{
+  for (const BadValue &bad : badValues) {
+    for (const bool joined : {false, true}) {
+      std::vector<std::string> args;
+      if (joined) {
+        args = {std::string(bad.option) + "=" + bad.value, "e", "a"};
+      } else {
+        args = {bad.option, bad.value, "e", "a"};
+      }
+      args.push_back("--help");
+      std::ostringstream out, err;
+      const int code = runVelcomp(args, out, err);
+      EXPECT_EQ(code, 2) << bad.option << " " << bad.value;
+      EXPECT_EQ(out.str(), "");
+      EXPECT_EQ(err.str(), std::string("velcomp: invalid value '") + bad.value +
+                               "' for " + bad.option + "\n");
+    }
+  }
+}
+
 // What the scan stores, where the outcome of a comparison cannot show it.
 TEST(VelcompParse, DefaultsAndConversions)
 {
@@ -353,7 +359,7 @@ TEST(VelcompParse, DefaultsAndConversions)
   const CommandLine set = parseCommandLine(
       {"--unordered-array", "world.surface", "e", "--rel-tol", "0.25",
        "--unordered-array", "world.instance[*].group.surface", "a",
-       "--max-differences", "-1", "--ulps", "-1"});
+       "--max-differences", "18446744073709551615", "--ulps", "4294967295"});
   ASSERT_EQ(set.action, CommandLine::Action::Compare);
   EXPECT_EQ(set.expectedPath, "e");
   EXPECT_EQ(set.actualPath, "a");

@@ -1,19 +1,112 @@
 #include "RunVelcomp.h"
 
+#include "CapturePairs.h"
 #include "CommandLine.h"
+#include "JsonReport.h"
+#include "JunitReport.h"
+#include "Progress.h"
+#include "TextReport.h"
 
-#include <exception>
 #include <ostream>
+
+#ifndef VELCOMP_VERSION
+#define VELCOMP_VERSION "unknown"
+#endif
 
 namespace anari::velcomp::cli {
 
+namespace {
+
+// The exit status of several results: the worst of them.
+int worstStatus(const std::vector<PairOutcome> &outcomes)
+{
+  int status = 0;
+  for (const PairOutcome &o : outcomes) {
+    const int s =
+        o.result.status == 0 || o.result.status == 1 ? o.result.status : 2;
+    status = std::max(status, s);
+  }
+  return status;
+}
+
+std::string indented(const std::string &text)
+{
+  std::string out;
+  size_t begin = 0;
+  while (begin < text.size()) {
+    const size_t end = text.find('\n', begin);
+    const size_t stop = end == std::string::npos ? text.size() : end + 1;
+    out += "  " + text.substr(begin, stop - begin);
+    begin = stop;
+  }
+  return out;
+}
+
+std::string plural(size_t n, const char *one, const char *many)
+{
+  return std::to_string(n) + " " + (n == 1 ? one : many);
+}
+
+// The text output of a directory pair: one part per capture, then a
+// summary line. Reports of captures that could not be compared go to err.
+void printDirectoryText(const std::vector<PairOutcome> &outcomes, bool color,
+                        std::ostream &out, std::ostream &err)
+{
+  size_t matching = 0, differing = 0, failed = 0;
+  for (const PairOutcome &o : outcomes) {
+    const DiffResult &r = o.result;
+    if (r.status == 0) {
+      ++matching;
+      out << o.pair.name << ": the captures match\n";
+    } else if (!o.pair.inExpected || !o.pair.inActual) {
+      ++differing;
+      out << o.pair.name << ": "
+          << (!o.pair.inActual ? "only in the expected directory"
+                               : "only in the actual directory")
+          << "\n";
+    } else if (r.status == 1) {
+      ++differing;
+      out << o.pair.name << ":\n" << indented(reportText(r, color));
+    } else {
+      ++failed;
+      err << o.pair.name << ": " << r.report();
+    }
+  }
+  out << plural(outcomes.size(), "capture", "captures")
+      << " compared: " << matching << " match, " << differing << " differ, "
+      << failed << " could not be compared\n";
+}
+
+bool useColor(ColorMode mode, const Environment &environment)
+{
+  switch (mode) {
+  case ColorMode::Always:
+    return true;
+  case ColorMode::Never:
+    return false;
+  case ColorMode::Auto:
+    break;
+  }
+  return environment.outIsTerminal && !environment.noColor;
+}
+
+} // namespace
+
 int runVelcomp(const std::vector<std::string> &args, std::ostream &out,
-               std::ostream &err)
+               std::ostream &err, const Environment &environment)
 {
   const CommandLine cl = parseCommandLine(args);
   switch (cl.action) {
   case CommandLine::Action::Help:
     out << usageText();
+    return 0;
+  case CommandLine::Action::HelpAll:
+    out << usageText() << moreOptionsText();
+    return 0;
+  case CommandLine::Action::Version:
+    out << "velcomp " << VELCOMP_VERSION << "\n";
+    return 0;
+  case CommandLine::Action::CheckOptions:
     return 0;
   case CommandLine::Action::Fail:
     err << cl.errorText;
@@ -22,21 +115,59 @@ int runVelcomp(const std::vector<std::string> &args, std::ostream &out,
     break;
   }
 
-  DiffResult result;
-  try {
-    result = diffCaptureFiles(cl.expectedPath, cl.actualPath, cl.options);
-  } catch (const std::exception &e) {
-    // The library reports bad captures as results; anything thrown is a
-    // resource failure (such as memory), still an error and not a crash.
-    err << "velcomp: " << e.what() << "\n";
-    return 2;
+  bool directories = areDirectories(cl.expectedPath, cl.actualPath);
+  std::vector<CapturePair> pairs;
+  std::vector<PairOutcome> outcomes;
+  std::string error;
+  if (!directories) {
+    pairs.push_back(
+        {fileName(cl.actualPath), cl.expectedPath, cl.actualPath, true, true});
+  } else if (!directoryPairs(cl.expectedPath, cl.actualPath, pairs, error) ||
+             pairs.empty()) {
+    // Nothing to compare is an error, never a pass.
+    if (error.empty()) {
+      error = "neither '" + cl.expectedPath + "' nor '" + cl.actualPath +
+              "' holds a capture file";
+    }
+    DiffResult failed;
+    failed.status = 2;
+    failed.error = error;
+    outcomes.push_back(
+        {{"", cl.expectedPath, cl.actualPath, true, true}, failed});
+    pairs.clear();
+    directories = false;
   }
 
-  if (!cl.quiet)
-    (result.status == 2 ? err : out) << result.report();
-  if (result.status == 0 || result.status == 1)
-    return result.status;
-  return 2;
+  {
+    ProgressLine progress(err, environment.errIsTerminal && !cl.quiet);
+    for (size_t i = 0; i < pairs.size(); ++i) {
+      progress.setLabel(directories ? std::to_string(i + 1) + " of " +
+                                          std::to_string(pairs.size()) + ": " +
+                                          pairs[i].name
+                                    : pairs[i].name);
+      outcomes.push_back({pairs[i], comparePair(pairs[i], cl.options)});
+    }
+  }
+  int status = worstStatus(outcomes);
+
+  if (!cl.junitPath.empty() &&
+      !writeJunitReport(cl.junitPath, outcomes, error)) {
+    err << "velcomp: " << error << "\n";
+    status = 2;
+  }
+  if (cl.quiet)
+    return status;
+
+  const bool color = useColor(cl.color, environment);
+  if (cl.format == OutputFormat::Json) {
+    out << jsonReport(outcomes, directories, cl.options, status);
+  } else if (directories) {
+    printDirectoryText(outcomes, color, out, err);
+  } else {
+    const DiffResult &result = outcomes.front().result;
+    (result.status == 2 ? err : out) << reportText(result, color);
+  }
+  return status;
 }
 
 } // namespace anari::velcomp::cli

@@ -1,0 +1,108 @@
+#include "CapturePairs.h"
+
+#include <algorithm>
+#include <exception>
+#include <filesystem>
+#include <set>
+#include <system_error>
+
+namespace fs = std::filesystem;
+
+namespace anari::velcomp::cli {
+
+namespace {
+
+bool isDirectory(const std::string &path)
+{
+  std::error_code ec;
+  return !path.empty() && fs::is_directory(path, ec);
+}
+
+bool listCaptures(const std::string &dir, std::set<std::string> &names,
+                  std::string &error)
+{
+  std::error_code ec;
+  fs::directory_iterator it(dir, ec);
+  for (; !ec && it != fs::directory_iterator(); it.increment(ec)) {
+    const fs::path &path = it->path();
+    std::error_code typeError;
+    if (path.extension() == ".capture" && !it->is_directory(typeError))
+      names.insert(path.filename().string());
+  }
+  if (ec) {
+    error = "cannot list the directory '" + dir + "'";
+    return false;
+  }
+  return true;
+}
+
+std::string inDirectory(const std::string &dir, const std::string &name)
+{
+  return (fs::path(dir) / name).string();
+}
+
+} // namespace
+
+bool areDirectories(const std::string &expected, const std::string &actual)
+{
+  return isDirectory(expected) && isDirectory(actual);
+}
+
+bool directoryPairs(const std::string &expectedDir,
+                    const std::string &actualDir,
+                    std::vector<CapturePair> &pairs, std::string &error)
+{
+  std::set<std::string> expected, actual;
+  if (!listCaptures(expectedDir, expected, error) ||
+      !listCaptures(actualDir, actual, error))
+    return false;
+  std::set<std::string> all = expected;
+  all.insert(actual.begin(), actual.end());
+  pairs.clear();
+  for (const std::string &name : all) {
+    CapturePair pair;
+    pair.name = name;
+    pair.expectedPath = inDirectory(expectedDir, name);
+    pair.actualPath = inDirectory(actualDir, name);
+    pair.inExpected = expected.count(name) != 0;
+    pair.inActual = actual.count(name) != 0;
+    pairs.push_back(std::move(pair));
+  }
+  return true;
+}
+
+std::string fileName(const std::string &path)
+{
+  const std::string name = fs::path(path).filename().string();
+  return name.empty() ? path : name;
+}
+
+DiffResult comparePair(const CapturePair &pair, const DiffOptions &options)
+{
+  if (!pair.inExpected || !pair.inActual) {
+    DiffResult result;
+    result.status = 1;
+    result.total = 1;
+    if (options.maxDifferences > 0) {
+      result.differences.push_back(
+          Difference{pair.name,
+                     {},
+                     {},
+                     !pair.inActual ? "only in the expected directory"
+                                    : "only in the actual directory"});
+    }
+    return result;
+  }
+  try {
+    return diffCaptureFiles(pair.expectedPath, pair.actualPath, options);
+  } catch (const std::exception &e) {
+    // The library reports bad captures as results; anything thrown is a
+    // resource failure (such as memory), still an error and not a crash.
+    DiffResult result;
+    result.status = 2;
+    result.error = e.what();
+    return result;
+  }
+}
+
+} // namespace anari::velcomp::cli

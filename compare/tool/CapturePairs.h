@@ -1,0 +1,45 @@
+#pragma once
+
+// What velcomp compares: two capture files, or every capture file of the
+// same name in two directories.
+
+#include <velcomp/Compare.h>
+
+#include <string>
+#include <vector>
+
+namespace anari::velcomp::cli {
+
+struct CapturePair
+{
+  std::string name; // the capture's file name
+  std::string expectedPath;
+  std::string actualPath;
+  bool inExpected{true}; // false: only the actual directory has it
+  bool inActual{true};   // false: only the expected directory has it
+};
+
+// One compared pair and its result. A capture on one side only differs by
+// one note at its name.
+struct PairOutcome
+{
+  CapturePair pair;
+  DiffResult result;
+};
+
+// True when both paths name directories.
+bool areDirectories(const std::string &expected, const std::string &actual);
+
+// Every "*.capture" file directly in either directory, by name in byte
+// order. False with a message in error when a directory cannot be listed.
+bool directoryPairs(const std::string &expectedDir,
+                    const std::string &actualDir,
+                    std::vector<CapturePair> &pairs, std::string &error);
+
+// The file name part of a path.
+std::string fileName(const std::string &path);
+
+// Compares one pair; a pair with one side missing gives its note.
+DiffResult comparePair(const CapturePair &pair, const DiffOptions &options);
+
+} // namespace anari::velcomp::cli

@@ -1,0 +1,91 @@
+#include "JsonReport.h"
+
+#include "TextReport.h"
+#include "Utf8Text.h"
+
+#include <nlohmann/json.hpp>
+
+namespace anari::velcomp::cli {
+
+namespace {
+
+using nlohmann::json;
+
+json text(const std::string &value)
+{
+  return validUtf8(value, false);
+}
+
+json optionsJson(const DiffOptions &o)
+{
+  json unordered = json::array();
+  for (const std::string &pattern : o.unorderedArrays)
+    unordered.push_back(text(pattern));
+  return json{{"absTol", o.absTol},
+              {"relTol", o.relTol},
+              {"ulps", o.ulps},
+              {"unorderedArrays", unordered},
+              {"allArraysUnordered", o.allArraysUnordered},
+              {"compareCalls", o.compareCalls},
+              {"maxDifferences", o.maxDifferences},
+              {"maxElementDifferences", o.maxElementDifferences}};
+}
+
+json differenceJson(const Difference &d)
+{
+  json entry{{"path", text(d.path)},
+             {"expected", text(d.expected)},
+             {"actual", text(d.actual)},
+             {"note", text(d.note)},
+             {"message", text(d.message())}};
+  const std::vector<size_t> which = differingComponents(d.expected, d.actual);
+  if (!which.empty())
+    entry["differingComponents"] = which;
+  return entry;
+}
+
+// The fields of one compared pair.
+void describePair(const PairOutcome &o, json &out)
+{
+  const DiffResult &r = o.result;
+  out["name"] = text(o.pair.name);
+  out["expectedPath"] = o.pair.inExpected ? text(o.pair.expectedPath) : json();
+  out["actualPath"] = o.pair.inActual ? text(o.pair.actualPath) : json();
+  out["status"] = r.status;
+  out["total"] = r.status == 2 ? 0 : r.total;
+  json differences = json::array();
+  if (r.status == 1) {
+    for (const Difference &d : r.differences)
+      differences.push_back(differenceJson(d));
+  }
+  out["differences"] = differences;
+  out["error"] = r.status == 2 ? text(r.error) : json();
+}
+
+} // namespace
+
+std::string jsonReport(const std::vector<PairOutcome> &outcomes,
+                       bool directories, const DiffOptions &options, int status)
+{
+  json doc = json::object();
+  if (directories) {
+    uint64_t total = 0;
+    json captures = json::array();
+    for (const PairOutcome &o : outcomes) {
+      json pair = json::object();
+      describePair(o, pair);
+      captures.push_back(pair);
+      if (o.result.status == 1)
+        total += o.result.total;
+    }
+    doc["status"] = status;
+    doc["total"] = total;
+    doc["captures"] = captures;
+  } else if (!outcomes.empty()) {
+    describePair(outcomes.front(), doc);
+  }
+  doc["options"] = optionsJson(options);
+  return doc.dump(2) + "\n";
+}
+
+} // namespace anari::velcomp::cli
