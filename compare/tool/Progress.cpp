@@ -4,9 +4,10 @@
 
 namespace anari::velcomp::cli {
 
-ProgressLine::ProgressLine(std::ostream &err, bool enabled,
+ProgressLine::ProgressLine(std::ostream &err, bool enabled, std::string label,
                            std::chrono::milliseconds delay)
-    : m_err(err), m_delay(delay), m_start(std::chrono::steady_clock::now())
+    : m_err(err), m_delay(delay), m_label(std::move(label)),
+      m_start(std::chrono::steady_clock::now())
 {
   if (enabled)
     m_thread = std::thread([this] { run(); });
@@ -30,6 +31,12 @@ void ProgressLine::setLabel(const std::string &label)
 {
   std::lock_guard<std::mutex> lock(m_mutex);
   m_label = label;
+}
+
+bool ProgressLine::shown()
+{
+  std::lock_guard<std::mutex> lock(m_mutex);
+  return m_shown;
 }
 
 void ProgressLine::run()

@@ -17,7 +17,7 @@ namespace anari::velcomp::cli {
 class ProgressLine
 {
 public:
-  ProgressLine(std::ostream &err, bool enabled,
+  ProgressLine(std::ostream &err, bool enabled, std::string label,
                std::chrono::milliseconds delay = std::chrono::seconds(1));
   ~ProgressLine();
   ProgressLine(const ProgressLine &) = delete;
@@ -25,6 +25,8 @@ public:
 
   // What is compared now, such as "3 of 12: frame0002_render0002.capture".
   void setLabel(const std::string &label);
+  // Whether the line has been written yet.
+  bool shown();
 
 private:
   void run();

@@ -306,8 +306,8 @@ TEST(VelcompProgress, ShowsAfterTheDelayAndClearsItsLine)
 {
   std::ostringstream shown;
   {
-    ProgressLine progress(shown, true, std::chrono::milliseconds(0));
-    progress.setLabel("1 of 2: a.capture");
+    ProgressLine progress(shown, true, "1 of 2: a.capture",
+                          std::chrono::milliseconds(0));
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
   }
   const std::string text = shown.str();
@@ -318,8 +318,8 @@ TEST(VelcompProgress, ShowsAfterTheDelayAndClearsItsLine)
 
   std::ostringstream quick, disabled;
   {
-    ProgressLine progress(quick, true, std::chrono::seconds(10));
-    ProgressLine off(disabled, false, std::chrono::milliseconds(0));
+    ProgressLine progress(quick, true, "a", std::chrono::seconds(10));
+    ProgressLine off(disabled, false, "b", std::chrono::milliseconds(0));
   }
   EXPECT_EQ(quick.str(), "");
   EXPECT_EQ(disabled.str(), "");

@@ -139,12 +139,16 @@ int runVelcomp(const std::vector<std::string> &args, std::ostream &out,
   }
 
   {
-    ProgressLine progress(err, environment.errIsTerminal && !cl.quiet);
+    const auto label = [&](size_t i) {
+      return directories
+                 ? std::to_string(i + 1) + " of " +
+                       std::to_string(pairs.size()) + ": " + pairs[i].name
+                 : pairs[i].name;
+    };
+    ProgressLine progress(err, environment.errIsTerminal && !cl.quiet,
+                          pairs.empty() ? std::string() : label(0));
     for (size_t i = 0; i < pairs.size(); ++i) {
-      progress.setLabel(directories ? std::to_string(i + 1) + " of " +
-                                          std::to_string(pairs.size()) + ": " +
-                                          pairs[i].name
-                                    : pairs[i].name);
+      progress.setLabel(label(i));
       outcomes.push_back({pairs[i], comparePair(pairs[i], cl.options)});
     }
   }
