@@ -20,39 +20,6 @@ namespace {
   return path + "[" + std::to_string(index) + "]";
 }
 
-// An item of the dimensions as an unsigned decimal number; text that is no
-// number reads as 0. False when the number does not fit in 64 bits.
-bool readDimension(std::string_view text, uint64_t &out)
-{
-  out = 0;
-  for (char c : text) {
-    if (c < '0' || c > '9')
-      break;
-    const uint64_t digit = uint64_t(c - '0');
-    if (out > (UINT64_MAX - digit) / 10)
-      return false;
-    out = out * 10 + digit;
-  }
-  return true;
-}
-
-// The element count the dimensions call for; none when it overflows.
-std::optional<uint64_t> elementCount(std::string_view dimensions)
-{
-  uint64_t count = 1;
-  std::vector<std::string_view> items;
-  detail::splitTuple(dimensions, items);
-  for (std::string_view item : items) {
-    uint64_t size;
-    if (!readDimension(item, size))
-      return std::nullopt;
-    if (size != 0 && count > UINT64_MAX / size)
-      return std::nullopt;
-    count *= size;
-  }
-  return count;
-}
-
 // The value of a block's entry, or an empty text; a reference, unlike
 // fieldOf, because it is used on every level of the graph's recursion.
 std::string_view fieldText(const Block &block, const char *name)
@@ -139,7 +106,7 @@ void Differ::compareValueArray(const std::string &path, const Block &bE,
   if (blobE && blobA && blobE->value == blobA->value)
     return;
 
-  const std::optional<uint64_t> count = elementCount(dimensions);
+  const std::optional<uint64_t> count = detail::elementCountOf(dimensions);
   const Elements eE = elementsOf(0, bE, elementType, count);
   const Elements eA = elementsOf(1, bA, elementType, count);
   compareElements(path, eE, eA);

@@ -371,6 +371,42 @@ void splitTuple(std::string_view text, std::vector<std::string_view> &parts)
   }
 }
 
+namespace {
+
+// An item of the dimensions as an unsigned decimal number; text that is no
+// number reads as 0. False when the number does not fit in 64 bits.
+bool readDimension(std::string_view text, uint64_t &out)
+{
+  out = 0;
+  for (char c : text) {
+    if (!isDigit(c))
+      break;
+    const uint64_t digit = uint64_t(c - '0');
+    if (out > (UINT64_MAX - digit) / 10)
+      return false;
+    out = out * 10 + digit;
+  }
+  return true;
+}
+
+} // namespace
+
+std::optional<uint64_t> elementCountOf(std::string_view dimensions)
+{
+  uint64_t count = 1;
+  std::vector<std::string_view> items;
+  splitTuple(dimensions, items);
+  for (std::string_view item : items) {
+    uint64_t size;
+    if (!readDimension(item, size))
+      return std::nullopt;
+    if (size != 0 && count > UINT64_MAX / size)
+      return std::nullopt;
+    count *= size;
+  }
+  return count;
+}
+
 std::vector<std::string> splitTuple(std::string_view text)
 {
   std::vector<std::string_view> views;

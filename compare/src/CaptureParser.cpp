@@ -60,6 +60,20 @@ private:
   size_t m_number{0};
 };
 
+// A value that opens a tuple must close it, and only a tuple closes one;
+// quoted texts are strings and free to hold either.
+bool isBrokenTuple(std::string_view value)
+{
+  if (value.empty() || value.front() == '"')
+    return false;
+  return (value.front() == '(') != (value.back() == ')');
+}
+
+std::string brokenTuple(std::string_view value)
+{
+  return "'" + std::string(value) + "' is not a tuple, '(a, b, ...)'";
+}
+
 size_t countLines(std::string_view text)
 {
   size_t lines = 1;
@@ -159,6 +173,7 @@ private:
 
     const bool isWarnings = block.id == "warnings";
     const bool untypedEntries = block.isArray() || block.id == "calls";
+    size_t dataLine = 0; // the line of the array's first data entry
     m_entries.clear();
     for (;;) {
       std::string_view text;
@@ -203,16 +218,43 @@ private:
             return failWith(fail(entryLine, "the list is not closed with ']'"));
           if (item == "]")
             break;
+          if (isBrokenTuple(item))
+            return failWith(fail(m_lines.number(), brokenTuple(item)));
           m_items.push_back(item);
         }
         entry.items = keepItems();
       } else if (entry.value == "[]") {
         entry.isList = true;
+      } else if (isBrokenTuple(entry.value)) {
+        return failWith(fail(entryLine, brokenTuple(entry.value)));
       }
+      if (entry.name == "data" && dataLine == 0)
+        dataLine = entryLine;
       m_entries.push_back(std::move(entry));
     }
     block.entries = keepEntries();
+    if (block.isArray() && !checkDataLength(block, dataLine))
+      return false;
     return place(std::move(block), headerLine);
+  }
+
+  // An inline data list holds exactly the elements its dimensions call for.
+  bool checkDataLength(const Block &block, size_t dataLine)
+  {
+    const Entry *data = block.find("data");
+    const Entry *dimensions = block.find("dimensions");
+    if (!data || !data->isList || !dimensions)
+      return true;
+    const std::optional<uint64_t> count = elementCountOf(dimensions->value);
+    const uint64_t items = data->items.size();
+    if (count && *count == items)
+      return true;
+    const std::string called =
+        count ? "not the " + std::to_string(*count) + " its dimensions call for"
+              : "far fewer than its dimensions call for";
+    return failWith(fail(dataLine, "the data list has " +
+                                       std::to_string(items) + " items, " +
+                                       called));
   }
 
   bool place(Block block, size_t headerLine)

@@ -206,6 +206,18 @@ std::string Differ::describe(int side, std::string_view id) const
   return phrase;
 }
 
+bool Differ::isReference(std::string_view item)
+{
+  // The device writes "<opaque>" for the handles of arrays that hold no
+  // references to their objects (2D and 3D arrays of objects).
+  return item != "null" && item != "<opaque>";
+}
+
+std::string Differ::describeItem(int side, std::string_view item) const
+{
+  return isReference(item) ? describe(side, item) : std::string(item);
+}
+
 std::vector<std::string> Differ::itemsOf(const Block &block,
                                          std::string_view name)
 {
@@ -228,7 +240,7 @@ std::string_view Differ::fieldOf(const Block &block, std::string_view name)
 void Differ::compareRef(const std::string &path, std::string_view e,
                         std::string_view a)
 {
-  if (e == "null" || a == "null") {
+  if (!isReference(e) || !isReference(a)) {
     if (e != a)
       reportNullMismatch(path, e, a);
     return;
@@ -272,14 +284,13 @@ void Differ::reportNullMismatch(const std::string &path, std::string_view e,
 {
   // The object against null must exist whether or not the difference is
   // kept: the verdict never depends on the report limit.
-  if (e != "null")
+  if (isReference(e))
     block(0, e);
-  if (a != "null")
+  if (isReference(a))
     block(1, a);
   if (countedOnly())
     return;
-  add(path, e == "null" ? "null" : describe(0, e),
-      a == "null" ? "null" : describe(1, a));
+  add(path, describeItem(0, e), describeItem(1, a));
 }
 
 void Differ::pair(Visit &visit, Id partner, const std::string &path)

@@ -70,6 +70,10 @@ public:
 
   const detail::Block &block(int side, std::string_view id) const;
   std::string describe(int side, std::string_view id) const;
+  // False for the items that name no object: "null" and "<opaque>".
+  static bool isReference(std::string_view item);
+  // describe for a reference, the item itself otherwise.
+  std::string describeItem(int side, std::string_view item) const;
   static std::vector<std::string> itemsOf(const detail::Block &block,
                                           std::string_view name);
   static std::string_view fieldOf(const detail::Block &block,

@@ -13,6 +13,7 @@ using detail::Entry;
 namespace {
 
 constexpr uint64_t kNullHash = 0x9e3779b97f4a7c15ull;
+constexpr uint64_t kOpaqueHash = 0x6a09e667f3bcc909ull;
 
 // 64-bit FNV-1a over a stream of byte strings and separators.
 class Fnv1a
@@ -97,6 +98,8 @@ uint64_t Differ::structuralHash(int side, std::string_view id)
 {
   if (id == "null")
     return kNullHash;
+  if (!isReference(id))
+    return kOpaqueHash;
   const size_t index = m_index[side].find(id);
   if (index == ObjectIndex::kNone)
     block(side, id); // throws: the capture does not define the ID
@@ -271,17 +274,13 @@ void Differ::reportUnmatched(const std::string &path, const Items &eItems,
   for (size_t i = 0; i < eItems.size(); ++i) {
     if (!matchedE[i] && !countedOnly()) {
       addNote(elementPath(path, i),
-              "no matching element, expected " +
-                  (eItems[i] == "null" ? std::string("null")
-                                       : describe(0, eItems[i])));
+              "no matching element, expected " + describeItem(0, eItems[i]));
     }
   }
   for (size_t k = 0; k < aItems.size(); ++k) {
     if (!matchedA[k] && !countedOnly()) {
       addNote(elementPath(path, k),
-              "unexpected element, " + (aItems[k] == "null"
-                                            ? std::string("null")
-                                            : describe(1, aItems[k])));
+              "unexpected element, " + describeItem(1, aItems[k]));
     }
   }
 }

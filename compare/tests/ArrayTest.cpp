@@ -292,7 +292,8 @@ TEST(Arrays, DimensionDifferenceEndsOrderedArrays)
   std::string fewer = objects;
   fewer.replace(fewer.find("(2)"), 3, "(1)");
   fewer.replace(fewer.find("geometry@0 \"sphere\""), 10, "geometry@9");
-  fewer.replace(fewer.find("    geometry@0\n"), 15, "    geometry@9\n");
+  // One element, which refers to an object the capture does not define.
+  fewer.replace(fewer.find("    geometry@0\n"), 15, "");
   EXPECT_EQ(messages(diffTexts(objects, fewer)),
             Lines{"data.@dimensions: expected (2), got (1)"});
 }

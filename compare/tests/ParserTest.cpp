@@ -15,6 +15,16 @@ using anari::velcomp::detail::parseCapture;
 
 const std::string kFrame = "frame@0 {\n}\n";
 
+// An array block with the given dimensions and count inline items.
+std::string intArray(const std::string &dimensions, int items)
+{
+  std::string text = "array1d@0 {\n  elementType ANARI_INT32\n  dimensions " +
+                     dimensions + "\n  data [\n";
+  for (int i = 0; i < items; ++i)
+    text += "    " + std::to_string(i) + "\n";
+  return text + "  ]\n}\n";
+}
+
 struct ParseErrorCase
 {
   const char *label;
@@ -97,7 +107,34 @@ INSTANTIATE_TEST_SUITE_P(
                        "line 7: the ID 'geometry@3' is used twice"},
         ParseErrorCase{"crlfLineNumbers",
                        "anari-capture 2\r\nframe@0 {\r\n  x\r\n}\r\n",
-                       "line 3: expected '<name> <value>'"}),
+                       "line 3: expected '<name> <value>'"},
+        ParseErrorCase{"moreDataThanDimensions",
+                       "anari-capture 2\n" + kFrame + intArray("(3)", 5),
+                       "line 7: the data list has 5 items, not the 3 its "
+                       "dimensions call for"},
+        ParseErrorCase{"lessDataThanDimensions",
+                       "anari-capture 2\n" + kFrame + intArray("(2, 2)", 3),
+                       "line 7: the data list has 3 items, not the 4 its "
+                       "dimensions call for"},
+        ParseErrorCase{"dataForHugeDimensions",
+                       "anari-capture 2\n" + kFrame +
+                           intArray("(4294967296, 4294967296)", 1),
+                       "line 7: the data list has 1 items, far fewer than "
+                       "its dimensions call for"},
+        ParseErrorCase{"unclosedTupleValue",
+                       "anari-capture 2\nframe@0 {\n  p ANARI_INT32_VEC3 "
+                       "(-1, -1, 3\n}\n",
+                       "line 3: '(-1, -1, 3' is not a tuple, '(a, b, ...)'"},
+        ParseErrorCase{"unopenedTupleValue",
+                       "anari-capture 2\nframe@0 {\n  p ANARI_INT32_VEC2 "
+                       "-1, 3)\n}\n",
+                       "line 3: '-1, 3)' is not a tuple, '(a, b, ...)'"},
+        ParseErrorCase{"unclosedTupleItem",
+                       "anari-capture 2\n" + kFrame +
+                           "array1d@0 {\n  elementType ANARI_INT32_VEC2\n"
+                           "  dimensions (2)\n  data [\n    (1, 2)\n"
+                           "    (1, 2\n  ]\n}\n",
+                       "line 9: '(1, 2' is not a tuple, '(a, b, ...)'"}),
     [](const auto &info) { return std::string(info.param.label); });
 
 const std::string kSample = "anari-capture 2\n"

@@ -168,6 +168,15 @@ std::string tenChangedLines()
   return text + "data: 2 more elements differ\n";
 }
 
+// A 2D array of geometries as the device writes it: handles it does not
+// follow read "<opaque>".
+std::string geometryGrid(const std::string &first, const std::string &second)
+{
+  return arrayOf("ANARI_GEOMETRY", "(2, 1)",
+                 "  data [\n    " + first + "\n    " + second + "\n  ]\n") +
+         "geometry@0 {\n}\n";
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Verdict, Verdicts,
     testing::Values(
@@ -263,6 +272,29 @@ INSTANTIATE_TEST_SUITE_P(
                     "data[1]: expected 1, got 101\ndata[2]: expected 2, got "
                     "102\ndata[3]: expected 3, got 103\n... and 7 more "
                     "differences (10 differences in total)\n"},
+        // Opaque handles are no references.
+        VerdictCase{"opaqueHandles",
+                    geometryGrid("<opaque>", "<opaque>"),
+                    {},
+                    geometryGrid("<opaque>", "<opaque>"),
+                    {},
+                    {},
+                    "the captures match\n"},
+        VerdictCase{"opaqueHandleAgainstObject",
+                    geometryGrid("<opaque>", "null"),
+                    {},
+                    geometryGrid("geometry@0", "<opaque>"),
+                    {},
+                    {},
+                    "data[0]: expected <opaque>, got a geometry\n"
+                    "data[1]: expected null, got <opaque>\n2 differences\n"},
+        VerdictCase{"opaqueHandlesUnordered",
+                    geometryGrid("<opaque>", "geometry@0"),
+                    {},
+                    geometryGrid("geometry@0", "<opaque>"),
+                    {},
+                    unordered(),
+                    "the captures match\n"},
         // A failed trial leaves no first path behind.
         VerdictCase{"failedTrialLeavesNoFirstPath",
                     kTrialThenShared,

@@ -9,7 +9,9 @@
 #include "velcomp/ModelList.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -211,6 +213,11 @@ Layout layoutOf(std::string_view typeName);
 
 // True for the type names of ANARI objects ("ANARI_GEOMETRY", ...).
 bool isObjectType(std::string_view typeName);
+
+// The number of elements that a "dimensions" value calls for: the product
+// of its items, each read as an unsigned decimal number (text that is no
+// number reads as 0). None when the product does not fit in 64 bits.
+std::optional<uint64_t> elementCountOf(std::string_view dimensions);
 
 // Drops one enclosing pair of parentheses and splits at every comma, trimming
 // each part. Always yields at least one part.

@@ -5,6 +5,7 @@
 #include "CaptureFixture.h"
 #include "TriangleExample.h"
 #include "velcomp/CaptureModel.h"
+#include "velcomp/Compare.h"
 
 #include <cmath>
 #include <cstring>
@@ -172,6 +173,21 @@ protected:
     const size_t end =
         calls == std::string::npos ? calls : capture.find("\n}\n", calls);
     return end == std::string::npos ? capture : capture.substr(end + 3);
+  }
+
+  // The last capture with its blobs, as the comparison library reads it.
+  anari::velcomp::Capture renderCapture()
+  {
+    anari::velcomp::Capture capture;
+    capture.text = render();
+    const std::string names = blobNames();
+    for (size_t begin = 0; begin < names.size();) {
+      const size_t end = names.find('\n', begin);
+      const std::string name = names.substr(begin, end - begin);
+      capture.blobs[name] = blob(name);
+      begin = end == std::string::npos ? names.size() : end + 1;
+    }
+    return capture;
   }
 
   ANARIFrame frame{nullptr};
@@ -875,6 +891,57 @@ TEST_F(WriterScene, LongChainOfReferences)
   EXPECT_NE(text.find("\nmaterial@0 \"matte\" {\n  next ANARI_MATERIAL "
                       "material@1\n}\n"),
             std::string::npos);
+}
+
+// Arrays of every kind the device writes compare with themselves, and their
+// changes are found: type codes and pointers in blobs, and 2D and 3D arrays
+// of objects, whose handles the device does not follow.
+TEST_F(WriterScene, EveryArrayKindComparesWithItself)
+{
+  setLimit(0);
+  std::vector<int32_t> codes(65, ANARI_FLOAT32_VEC3);
+  ANARIArray1D types = array1D<int32_t>(ANARI_DATA_TYPE, codes);
+  int dummy[3] = {};
+  ANARIArray1D pointers = array1D<void *>(
+      ANARI_VOID_POINTER, std::vector<void *>{&dummy[0], &dummy[1], &dummy[2]});
+  ANARIGeometry parts[2] = {keep(anariNewGeometry(device, "sphere")),
+                            keep(anariNewGeometry(device, "sphere"))};
+  ANARIArray2D grid = keep(
+      anariNewArray2D(device, nullptr, nullptr, nullptr, ANARI_GEOMETRY, 2, 1));
+  std::memcpy(anariMapArray(device, grid), parts, sizeof(parts));
+  anariUnmapArray(device, grid);
+  ANARIArray3D block = keep(anariNewArray3D(device, nullptr, nullptr, nullptr,
+                                            ANARI_GEOMETRY, 1, 1, 2));
+  std::memcpy(anariMapArray(device, block), parts, sizeof(parts));
+  anariUnmapArray(device, block);
+  sceneWithGeometry({{"vertex.attribute0", types},
+                     {"vertex.attribute1", pointers},
+                     {"vertex.attribute2", grid},
+                     {"vertex.attribute3", block}});
+
+  const anari::velcomp::Capture first = renderCapture();
+  EXPECT_NE(first.text.find("  data [\n    <opaque>\n    <opaque>\n  ]\n"),
+            std::string::npos)
+      << first.text;
+  anari::velcomp::DiffOptions options;
+  options.compareCalls = false; // the second render changes the counts
+  EXPECT_EQ(anari::velcomp::diffCaptures(first, first, options).report(),
+            "the captures match\n");
+
+  codes[3] = ANARI_FLOAT32;
+  std::memcpy(anariMapArray(device, types), codes.data(), codes.size() * 4);
+  anariUnmapArray(device, types);
+  const int otherDummy[3] = {};
+  const void *otherPointers[3] = {&otherDummy[0], &otherDummy[1],
+                                  &otherDummy[2]};
+  std::memcpy(anariMapArray(device, pointers), otherPointers,
+              sizeof(otherPointers));
+  anariUnmapArray(device, pointers);
+  const anari::velcomp::Capture second = renderCapture();
+  EXPECT_EQ(anari::velcomp::diffCaptures(first, second, options).report(),
+            "world.surface[0].geometry.vertex.attribute0[3]: expected " +
+                std::to_string(int(ANARI_FLOAT32_VEC3)) + ", got " +
+                std::to_string(int(ANARI_FLOAT32)) + "\n1 difference\n");
 }
 
 } // namespace
