@@ -4,14 +4,44 @@ namespace anari {
 
 LibraryImpl::LibraryImpl(void *lib, ANARIStatusCallback defaultStatusCB,
                          const void *statusCBPtr)
-    : m_lib(lib), m_defaultStatusCB(defaultStatusCB),
-      m_defaultStatusCBUserPtr(statusCBPtr)
+    : m_osHandle(lib), m_loadCallback(defaultStatusCB),
+      m_loadCallbackData(statusCBPtr)
 {
 }
 
-// The OS handle is not freed here: this destructor runs from code inside that
-// library. anariUnloadLibrary frees it afterwards.
+// The operating-system handle stays open: this destructor runs from code
+// inside that library. anariUnloadLibrary closes it afterwards.
 LibraryImpl::~LibraryImpl() = default;
+
+void *LibraryImpl::libraryHandle() const
+{
+  return m_osHandle;
+}
+
+ANARILibrary LibraryImpl::this_library() const
+{
+  auto *self = const_cast<LibraryImpl *>(this);
+  return reinterpret_cast<ANARILibrary>(self);
+}
+
+ANARIStatusCallback LibraryImpl::defaultStatusCB() const
+{
+  return m_loadCallback;
+}
+
+const char **LibraryImpl::getDeviceSubtypes()
+{
+  static const char *onlyDefault[] = {"default", nullptr};
+  return onlyDefault;
+}
+
+const void *LibraryImpl::defaultStatusCBUserPtr() const
+{
+  return m_loadCallbackData;
+}
+
+// Libraries without parameters for their devices, or modules, need not
+// override these.
 
 ANARIDevice LibraryImpl::newInitializedDevice(const char *subtype,
                                               ANARIParameterValue *)
@@ -19,34 +49,8 @@ ANARIDevice LibraryImpl::newInitializedDevice(const char *subtype,
   return newDevice(subtype);
 }
 
-const char **LibraryImpl::getDeviceSubtypes()
-{
-  static const char *subtypes[] = {"default", nullptr};
-  return subtypes;
-}
-
 void LibraryImpl::loadModule(const char *) {}
 
 void LibraryImpl::unloadModule(const char *) {}
-
-ANARIStatusCallback LibraryImpl::defaultStatusCB() const
-{
-  return m_defaultStatusCB;
-}
-
-const void *LibraryImpl::defaultStatusCBUserPtr() const
-{
-  return m_defaultStatusCBUserPtr;
-}
-
-ANARILibrary LibraryImpl::this_library() const
-{
-  return reinterpret_cast<ANARILibrary>(const_cast<LibraryImpl *>(this));
-}
-
-void *LibraryImpl::libraryHandle() const
-{
-  return m_lib;
-}
 
 } // namespace anari

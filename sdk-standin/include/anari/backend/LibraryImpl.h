@@ -45,9 +45,11 @@ struct LibraryImpl
   void *libraryHandle() const;
 
 private:
-  void *m_lib{nullptr};
-  ANARIStatusCallback m_defaultStatusCB{nullptr};
-  const void *m_defaultStatusCBUserPtr{nullptr};
+  // In this order, so that the layout is the SDK's: a front end of the real
+  // SDK may load a library built here.
+  void *m_osHandle{nullptr};
+  ANARIStatusCallback m_loadCallback{nullptr};
+  const void *m_loadCallbackData{nullptr};
 };
 
 // Declares the entry point of the library called libname.

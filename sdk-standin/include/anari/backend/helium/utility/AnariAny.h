@@ -1,9 +1,10 @@
 #pragma once
 
-// A parameter value of any ANARI type: up to 64 bytes held in place (the
-// largest ANARI type, a 4x4 float matrix, fits), strings and string lists
-// held as copies. A value of an object type holds an INTERNAL reference on
-// that object for as long as the value (or any copy of it) exists.
+// One parameter value of any ANARI type. Plain values (numbers, vectors,
+// matrices, pointers, handles) are kept in place: 64 bytes hold the largest,
+// a 4x4 float matrix. Strings and string lists are kept as copies. A value of
+// an object type holds an INTERNAL reference on its object for as long as it
+// (or a copy of it) exists.
 
 #include "IntrusivePtr.h"
 // anari
@@ -11,6 +12,7 @@
 // std
 #include <algorithm>
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <stdexcept>
@@ -20,46 +22,39 @@
 
 namespace helium {
 
-namespace detail {
-
-template <typename T> constexpr bool validType()
-{
-  return std::is_same<T, bool>::value ||
-         anari::ANARITypeFor<T>::value != ANARI_UNKNOWN;
-}
-
-} // namespace detail
-
 struct AnariAny
 {
   AnariAny();
   AnariAny(const AnariAny &copy);
   AnariAny(AnariAny &&tmp);
 
+  // From a C++ value whose type has an ANARI type code, a bool, a string
+  // (const char *) or a string list (const char ** or
+  // std::vector<std::string>).
   template <typename T> AnariAny(T value);
 
-  // The ANARI convention for set-parameter memory: v points to the value,
-  // except for ANARI_STRING (v is the characters), ANARI_STRING_LIST (v is a
+  // From memory as anariSetParameter passes it: v points to the value,
+  // except for ANARI_STRING (v is the characters), ANARI_STRING_LIST (a
   // null-terminated array of strings) and ANARI_VOID_POINTER (v is the
-  // value). A null v gives a value of the type with zeroed contents.
+  // value). A null v gives zeroed contents of the type.
   AnariAny(ANARIDataType type, const void *v);
 
   ~AnariAny();
 
   AnariAny &operator=(const AnariAny &rhs);
   AnariAny &operator=(AnariAny &&rhs);
-
   template <typename T> AnariAny &operator=(T rhs);
 
-  // The stored bytes; the characters of a string; a null-terminated array of
-  // character pointers for a string list.
+  // The value's bytes; for a string its characters, for a string list a
+  // null-terminated array of character pointers.
   const void *data() const;
   void *data();
 
+  // Throws std::runtime_error when empty or of another type than T.
   template <typename T> T get() const;
 
   // The object, when the value holds one of T's type (any array for
-  // helium::Array, any object for BaseObject); null otherwise.
+  // helium::Array, any object for BaseObject), else null.
   template <typename T> T *getObject() const;
 
   std::string getString() const;
@@ -79,226 +74,251 @@ struct AnariAny
   operator bool() const;
   void reset();
 
-  // Values compare equal when both are valid, of one type and hold the same
-  // contents.
+  // Equal: both valid, of one type, with the same contents.
   bool operator==(const AnariAny &rhs) const;
   bool operator!=(const AnariAny &rhs) const;
 
 private:
-  template <typename T> T storageAs() const;
+  static constexpr size_t inPlaceCapacity = 16 * sizeof(float);
 
-  size_t storedBytes() const;
-  void refIncObject() const;
-  void refDecObject() const;
+  template <typename T> static constexpr ANARIDataType codeFor();
+  // Bytes of the value's type that the in-place storage holds.
+  size_t inPlaceSize() const;
+  template <typename T> T inPlaceAs() const;
+  // Adds (hold) or drops the reference of an object value.
+  void referenceObject(bool hold) const;
+  // Empties this value and takes other's contents; other ends up empty.
+  void takeOver(AnariAny &other);
+  void failUnless(ANARIDataType wanted) const;
 
-  constexpr static int MAX_LOCAL_STORAGE = 16 * sizeof(float);
-
-  std::array<uint8_t, MAX_LOCAL_STORAGE> m_storage{};
-  std::string m_string;
-  std::vector<std::string> m_stringList;
-  // Built on demand by data(); cleared whenever m_stringList changes.
-  mutable std::vector<const char *> m_stringListPtrs;
+  alignas(std::max_align_t) unsigned char m_inPlace[inPlaceCapacity]{};
   ANARIDataType m_type{ANARI_UNKNOWN};
+  std::string m_text;
+  std::vector<std::string> m_texts;
+  // The pointers data() hands out for a string list, made when asked for.
+  mutable std::vector<const char *> m_textPointers;
 };
 
-// Inlined definitions ////////////////////////////////////////////////////////
+// Inline definitions /////////////////////////////////////////////////////////
+
+template <typename T> constexpr ANARIDataType AnariAny::codeFor()
+{
+  if constexpr (std::is_same_v<T, bool>)
+    return ANARI_BOOL;
+  else if constexpr (std::is_same_v<T, std::vector<std::string>>)
+    return ANARI_STRING_LIST;
+  else
+    return anari::ANARITypeFor<T>::value;
+}
 
 inline AnariAny::AnariAny() = default;
 
 inline AnariAny::AnariAny(const AnariAny &copy)
-    : m_storage(copy.m_storage), m_string(copy.m_string),
-      m_stringList(copy.m_stringList), m_type(copy.m_type)
+    : m_type(copy.m_type), m_text(copy.m_text), m_texts(copy.m_texts)
 {
-  refIncObject();
+  std::memcpy(m_inPlace, copy.m_inPlace, inPlaceCapacity);
+  referenceObject(true);
 }
 
 inline AnariAny::AnariAny(AnariAny &&tmp)
-    : m_storage(tmp.m_storage), m_string(std::move(tmp.m_string)),
-      m_stringList(std::move(tmp.m_stringList)),
-      m_stringListPtrs(std::move(tmp.m_stringListPtrs)), m_type(tmp.m_type)
 {
-  // The reference (if any) moves along; the source forgets it.
-  tmp.m_type = ANARI_UNKNOWN;
-  tmp.m_storage.fill(0);
+  takeOver(tmp);
 }
 
-template <typename T> inline AnariAny::AnariAny(T value) : AnariAny()
+template <typename T> inline AnariAny::AnariAny(T value)
 {
-  constexpr int type = anari::ANARITypeFor<T>::value;
-  static_assert(detail::validType<T>(),
-                "helium::AnariAny cannot hold a value of this C++ type");
-  static_assert(type != ANARI_STRING_LIST,
-                "build string-list values from a const char ** or a "
-                "std::vector<std::string>");
-  if constexpr (type == ANARI_STRING) {
-    m_string = value ? value : "";
+  constexpr ANARIDataType code = codeFor<T>();
+  static_assert(code != ANARI_UNKNOWN,
+                "helium::AnariAny holds no value of this C++ type");
+  if constexpr (std::is_same_v<T, std::vector<std::string>>) {
+    m_texts = std::move(value);
+    m_type = code;
+  } else if constexpr (code == ANARI_STRING_LIST) {
+    *this = AnariAny(code, static_cast<const void *>(value));
+  } else if constexpr (code == ANARI_STRING) {
+    m_text = value != nullptr ? value : "";
+    m_type = code;
+  } else if constexpr (std::is_same_v<T, bool>) {
+    m_inPlace[0] = value ? 1 : 0;
+    m_type = code;
   } else {
-    static_assert(sizeof(T) <= MAX_LOCAL_STORAGE,
-                  "helium::AnariAny: value too large");
-    std::memcpy(m_storage.data(), &value, sizeof(value));
+    static_assert(sizeof(T) <= inPlaceCapacity,
+                  "helium::AnariAny: the value does not fit");
+    std::memcpy(m_inPlace, &value, sizeof(T));
+    m_type = code;
+    referenceObject(true);
   }
-  m_type = type;
-  refIncObject();
 }
 
-template <> inline AnariAny::AnariAny(bool value) : AnariAny()
+inline AnariAny::AnariAny(ANARIDataType type, const void *v) : m_type(type)
 {
-  m_storage[0] = value ? 1 : 0;
-  m_type = ANARI_BOOL;
-}
-
-template <>
-inline AnariAny::AnariAny(std::vector<std::string> value) : AnariAny()
-{
-  m_stringList = std::move(value);
-  m_type = ANARI_STRING_LIST;
-}
-
-template <>
-inline AnariAny::AnariAny(char **value) : AnariAny(ANARI_STRING_LIST, value)
-{
-}
-
-template <>
-inline AnariAny::AnariAny(const char **value)
-    : AnariAny(ANARI_STRING_LIST, value)
-{
-}
-
-template <>
-inline AnariAny::AnariAny(char *const *value)
-    : AnariAny(ANARI_STRING_LIST, value)
-{
-}
-
-template <>
-inline AnariAny::AnariAny(const char *const *value)
-    : AnariAny(ANARI_STRING_LIST, value)
-{
-}
-
-inline AnariAny::AnariAny(ANARIDataType type, const void *v) : AnariAny()
-{
-  m_type = type;
-  if (v) {
-    if (type == ANARI_STRING) {
-      m_string = static_cast<const char *>(v);
-    } else if (type == ANARI_STRING_LIST) {
-      for (auto *s = static_cast<const char *const *>(v); *s; ++s)
-        m_stringList.emplace_back(*s);
-    } else if (type == ANARI_VOID_POINTER) {
-      std::memcpy(m_storage.data(), &v, sizeof(v));
-    } else {
-      std::memcpy(m_storage.data(), v, storedBytes());
-    }
+  if (v == nullptr) {
+    // Zeroed contents: no object, so nothing to hold.
+  } else if (type == ANARI_STRING) {
+    m_text = static_cast<const char *>(v);
+  } else if (type == ANARI_STRING_LIST) {
+    const auto *list = static_cast<const char *const *>(v);
+    while (*list != nullptr)
+      m_texts.emplace_back(*list++);
+  } else if (type == ANARI_VOID_POINTER) {
+    std::memcpy(m_inPlace, &v, sizeof(v));
+  } else {
+    std::memcpy(m_inPlace, v, inPlaceSize());
+    referenceObject(true);
   }
-  refIncObject();
 }
 
 inline AnariAny::~AnariAny()
 {
-  refDecObject();
+  referenceObject(false);
 }
 
 inline AnariAny &AnariAny::operator=(const AnariAny &rhs)
 {
-  // Copy first: rhs may be (part of) the last holder of this value's object.
-  if (this != &rhs)
-    *this = AnariAny(rhs);
+  // Through a copy: rhs may be held alive only by this value's object.
+  if (&rhs != this) {
+    AnariAny copy(rhs);
+    takeOver(copy);
+  }
   return *this;
 }
 
 inline AnariAny &AnariAny::operator=(AnariAny &&rhs)
 {
-  if (this != &rhs) {
-    reset();
-    m_storage = rhs.m_storage;
-    m_string = std::move(rhs.m_string);
-    m_stringList = std::move(rhs.m_stringList);
-    m_stringListPtrs = std::move(rhs.m_stringListPtrs);
-    m_type = rhs.m_type;
-    rhs.m_type = ANARI_UNKNOWN;
-    rhs.m_storage.fill(0);
-  }
+  if (&rhs != this)
+    takeOver(rhs);
   return *this;
 }
 
 template <typename T> inline AnariAny &AnariAny::operator=(T rhs)
 {
-  return *this = AnariAny(rhs);
+  AnariAny value(rhs);
+  takeOver(value);
+  return *this;
+}
+
+inline void AnariAny::takeOver(AnariAny &other)
+{
+  reset();
+  std::memcpy(m_inPlace, other.m_inPlace, inPlaceCapacity);
+  m_type = other.m_type;
+  m_text.swap(other.m_text);
+  m_texts.swap(other.m_texts);
+  m_textPointers.swap(other.m_textPointers);
+  // The reference of an object value came along with the bytes.
+  std::memset(other.m_inPlace, 0, inPlaceCapacity);
+  other.m_type = ANARI_UNKNOWN;
+  other.m_text.clear();
+  other.m_texts.clear();
+  other.m_textPointers.clear();
+}
+
+inline void AnariAny::failUnless(ANARIDataType wanted) const
+{
+  if (!valid())
+    throw std::runtime_error("get() called on an empty helium::AnariAny");
+  if (m_type != wanted) {
+    throw std::runtime_error(
+        "get() called with the wrong type on a helium::AnariAny");
+  }
 }
 
 template <typename T> inline T AnariAny::get() const
 {
-  constexpr int type = anari::ANARITypeFor<T>::value;
-  static_assert(!anari::isObject(type),
-                "use AnariAny::getObject() for getting objects");
-  static_assert(type != ANARI_STRING,
-                "use AnariAny::getString() for getting strings");
-  static_assert(type != ANARI_STRING_LIST,
-                "use AnariAny::getStringList() for getting string lists");
-  if (!valid())
-    throw std::runtime_error("get() called on an empty helium::AnariAny");
-  if (!is<T>())
-    throw std::runtime_error(
-        "get() called with the wrong type on a helium::AnariAny");
-  return storageAs<T>();
-}
-
-template <> inline bool AnariAny::get() const
-{
-  if (!valid())
-    throw std::runtime_error("get() called on an empty helium::AnariAny");
-  if (!is(ANARI_BOOL))
-    throw std::runtime_error(
-        "get() called with the wrong type on a helium::AnariAny");
-  return m_storage[0] != 0;
-}
-
-inline const void *AnariAny::data() const
-{
-  if (type() == ANARI_STRING)
-    return m_string.c_str();
-  if (type() == ANARI_STRING_LIST) {
-    if (m_stringListPtrs.empty()) {
-      for (const auto &s : m_stringList)
-        m_stringListPtrs.push_back(s.c_str());
-      m_stringListPtrs.push_back(nullptr);
-    }
-    return m_stringListPtrs.data();
-  }
-  return m_storage.data();
-}
-
-inline void *AnariAny::data()
-{
-  return const_cast<void *>(static_cast<const AnariAny *>(this)->data());
+  constexpr ANARIDataType wanted = codeFor<T>();
+  static_assert(!anari::isObject(wanted),
+                "objects are read with AnariAny::getObject()");
+  static_assert(wanted != ANARI_STRING,
+                "strings are read with AnariAny::getString()");
+  static_assert(wanted != ANARI_STRING_LIST,
+                "string lists are read with AnariAny::getStringList()");
+  failUnless(wanted);
+  if constexpr (std::is_same_v<T, bool>)
+    return m_inPlace[0] != 0;
+  else
+    return inPlaceAs<T>();
 }
 
 template <typename T> inline T *AnariAny::getObject() const
 {
-  constexpr int wanted = anari::ANARITypeFor<T *>::value;
+  constexpr ANARIDataType wanted = anari::ANARITypeFor<T *>::value;
   static_assert(anari::isObject(wanted),
-                "use AnariAny::get() for getting non-objects");
-  const bool matches = type() == wanted ||
-                       (wanted == ANARI_ARRAY && anari::isArray(type())) ||
-                       (wanted == ANARI_OBJECT && anari::isObject(type()));
-  return matches ? storageAs<T *>() : nullptr;
+                "non-objects are read with AnariAny::get()");
+  bool fits = m_type == wanted;
+  if (wanted == ANARI_ARRAY)
+    fits = fits || anari::isArray(m_type);
+  if (wanted == ANARI_OBJECT)
+    fits = fits || anari::isObject(m_type);
+  return fits ? inPlaceAs<T *>() : nullptr;
+}
+
+inline const void *AnariAny::data() const
+{
+  switch (m_type) {
+  case ANARI_STRING:
+    return m_text.c_str();
+  case ANARI_STRING_LIST:
+    if (m_textPointers.size() != m_texts.size() + 1) {
+      m_textPointers.clear();
+      for (const std::string &text : m_texts)
+        m_textPointers.push_back(text.c_str());
+      m_textPointers.push_back(nullptr);
+    }
+    return m_textPointers.data();
+  default:
+    return m_inPlace;
+  }
+}
+
+inline void *AnariAny::data()
+{
+  const AnariAny &self = *this;
+  return const_cast<void *>(self.data());
+}
+
+inline std::string AnariAny::getString() const
+{
+  if (m_type != ANARI_STRING)
+    return {};
+  return m_text;
+}
+
+inline void AnariAny::reserveString(size_t size)
+{
+  m_text.reserve(size);
+}
+
+inline void AnariAny::resizeString(size_t size)
+{
+  m_text.resize(size);
+}
+
+inline std::vector<std::string> AnariAny::getStringList() const
+{
+  if (m_type != ANARI_STRING_LIST)
+    return {};
+  return m_texts;
+}
+
+inline void AnariAny::reserveStringList(size_t size)
+{
+  m_texts.reserve(size);
+}
+
+inline void AnariAny::resizeStringList(size_t size)
+{
+  m_textPointers.clear();
+  m_texts.resize(size);
 }
 
 template <typename T> inline bool AnariAny::is() const
 {
-  return is(anari::ANARITypeFor<T>::value);
-}
-
-template <> inline bool AnariAny::is<bool>() const
-{
-  return is(ANARI_BOOL);
+  return m_type == codeFor<T>();
 }
 
 inline bool AnariAny::is(ANARIDataType t) const
 {
-  return type() == t;
+  return m_type == t;
 }
 
 inline ANARIDataType AnariAny::type() const
@@ -308,102 +328,70 @@ inline ANARIDataType AnariAny::type() const
 
 inline bool AnariAny::valid() const
 {
-  return type() != ANARI_UNKNOWN;
+  return m_type != ANARI_UNKNOWN;
 }
 
 inline AnariAny::operator bool() const
 {
-  return valid();
+  return m_type != ANARI_UNKNOWN;
 }
 
 inline void AnariAny::reset()
 {
-  refDecObject();
-  m_storage.fill(0);
-  m_string.clear();
-  m_stringList.clear();
-  m_stringListPtrs.clear();
+  referenceObject(false);
+  std::memset(m_inPlace, 0, inPlaceCapacity);
   m_type = ANARI_UNKNOWN;
+  m_text.clear();
+  m_texts.clear();
+  m_textPointers.clear();
 }
 
 inline bool AnariAny::operator==(const AnariAny &rhs) const
 {
-  if (!valid() || !rhs.valid() || type() != rhs.type())
+  const bool comparable = valid() && rhs.valid() && m_type == rhs.m_type;
+  if (!comparable)
     return false;
-  if (type() == ANARI_BOOL)
-    return (m_storage[0] != 0) == (rhs.m_storage[0] != 0);
-  if (type() == ANARI_STRING)
-    return m_string == rhs.m_string;
-  if (type() == ANARI_STRING_LIST)
-    return m_stringList == rhs.m_stringList;
-  return std::memcmp(m_storage.data(), rhs.m_storage.data(), storedBytes()) ==
-         0;
+  switch (m_type) {
+  case ANARI_BOOL:
+    return (m_inPlace[0] != 0) == (rhs.m_inPlace[0] != 0);
+  case ANARI_STRING:
+    return m_text == rhs.m_text;
+  case ANARI_STRING_LIST:
+    return m_texts == rhs.m_texts;
+  default:
+    return std::memcmp(m_inPlace, rhs.m_inPlace, inPlaceSize()) == 0;
+  }
 }
 
 inline bool AnariAny::operator!=(const AnariAny &rhs) const
 {
-  return !(*this == rhs);
+  return !operator==(rhs);
 }
 
-template <typename T> inline T AnariAny::storageAs() const
+template <typename T> inline T AnariAny::inPlaceAs() const
 {
-  static_assert(sizeof(T) <= MAX_LOCAL_STORAGE, "AnariAny: not enough storage");
+  static_assert(sizeof(T) <= inPlaceCapacity, "AnariAny: beyond its storage");
   T value;
-  std::memcpy(&value, m_storage.data(), sizeof(value));
+  std::memcpy(&value, m_inPlace, sizeof(T));
   return value;
 }
 
-inline size_t AnariAny::storedBytes() const
+inline size_t AnariAny::inPlaceSize() const
 {
-  return std::min(anari::sizeOf(type()), size_t(MAX_LOCAL_STORAGE));
+  return std::min(anari::sizeOf(m_type), inPlaceCapacity);
 }
 
-inline std::string AnariAny::getString() const
+inline void AnariAny::referenceObject(bool hold) const
 {
-  return type() == ANARI_STRING ? m_string : std::string();
-}
-
-inline void AnariAny::reserveString(size_t size)
-{
-  m_string.reserve(size);
-}
-
-inline void AnariAny::resizeString(size_t size)
-{
-  m_string.resize(size);
-}
-
-inline std::vector<std::string> AnariAny::getStringList() const
-{
-  return type() == ANARI_STRING_LIST ? m_stringList
-                                     : std::vector<std::string>();
-}
-
-inline void AnariAny::reserveStringList(size_t size)
-{
-  m_stringList.reserve(size);
-}
-
-inline void AnariAny::resizeStringList(size_t size)
-{
-  m_stringListPtrs.clear();
-  m_stringList.resize(size);
-}
-
-inline void AnariAny::refIncObject() const
-{
-  if (anari::isObject(type())) {
-    if (auto *o = storageAs<RefCounted *>())
-      o->refInc(RefType::INTERNAL);
-  }
-}
-
-inline void AnariAny::refDecObject() const
-{
-  if (anari::isObject(type())) {
-    if (auto *o = storageAs<RefCounted *>())
-      o->refDec(RefType::INTERNAL);
-  }
+  if (!anari::isObject(m_type))
+    return;
+  RefCounted *object = inPlaceAs<RefCounted *>();
+  if (object == nullptr)
+    return;
+  if (hold)
+    object->refInc(RefType::INTERNAL);
+  else
+    object->refDec(RefType::INTERNAL);
 }
 
 } // namespace helium
