@@ -1,5 +1,6 @@
 #include "core/CaptureDevice.h"
 
+#include "core/CaptureArrays.h"
 #include "core/Object.h"
 #include "definitions/DeclaredExtensions.h"
 #include "definitions/Definitions.h"
@@ -149,8 +150,8 @@ ANARIArray1D CaptureDevice::newArray1D(const void *appMemory,
   md.elementType = elementType;
   md.numItems = numItems1;
   if (isObjectType(elementType))
-    return handleOf<ANARIArray1D>(new helium::ObjectArray(m_state.get(), md));
-  return handleOf<ANARIArray1D>(new helium::Array1D(m_state.get(), md));
+    return handleOf<ANARIArray1D>(new CaptureObjectArray(m_state.get(), md));
+  return handleOf<ANARIArray1D>(new CaptureArray1D(m_state.get(), md));
 }
 
 ANARIArray2D CaptureDevice::newArray2D(const void *appMemory,
@@ -408,6 +409,15 @@ void CaptureDevice::commitParameters(ANARIObject object)
 void CaptureDevice::release(ANARIObject object)
 {
   count(CallIndex::Release);
+  // helium may give the application's memory up with its last reference,
+  // keeping a copy that need not hold the array's active range.
+  helium::BaseObject *o = objectOf(object);
+  if (o && o->type() == ANARI_ARRAY1D &&
+      o->useCount(helium::RefType::PUBLIC) == 1 &&
+      o->useCount(helium::RefType::INTERNAL) > 0) {
+    if (auto *array = dynamic_cast<CaptureArray1D *>(o))
+      array->keepContents();
+  }
   helium::BaseDevice::release(object);
 }
 

@@ -31,6 +31,10 @@ struct ArrayContents
   // Objects held by an array that is not an object array (a 2D or 3D array
   // of handles): written without following the handles.
   bool unfollowedObjects{false};
+  // The array has elements, but those of its active range can no longer be
+  // read (helium's private copy does not hold them): written as empty data
+  // or null handles, with a warning.
+  bool elementsLost{false};
 
   uint64_t count() const;
 };

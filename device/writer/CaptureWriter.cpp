@@ -226,6 +226,9 @@ void CaptureWriter::writeArray(const std::string &id,
 
   if (array.isMapped())
     warnings.push_back(id + ": array is still mapped at render time");
+  if (contents.elementsLost)
+    warnings.push_back(id + ": the elements of the active range are no longer "
+                            "available");
 
   text += id;
   text += " {\n  elementType ";

@@ -834,11 +834,10 @@ warnings {
 }
 
 // SDK 0.17 privatizes a released shared 1D array by copying size() elements
-// from the start of the application's memory, so the range itself is lost;
-// reading from the range start would run past that copy. The capture shows
-// the leading elements that every SDK keeps, the same whichever SDK the
-// device was built on.
-TEST_F(WriterScene, ReleasedArrayWithARangeStaysInsideItsCopy)
+// from the start of the application's memory, so its copy lacks the range;
+// the device keeps its own copy, and the capture shows the range itself,
+// the same whichever SDK the device was built on.
+TEST_F(WriterScene, ReleasedArrayWithARangeKeepsItsRange)
 {
   std::vector<uint32_t> values = {10, 20, 30, 40};
   ANARIArray1D numbers =
@@ -860,8 +859,8 @@ array1d@0 {
   elementType ANARI_UINT32
   dimensions (2)
   data [
-    10
     20
+    30
   ]
 }
 )"),
