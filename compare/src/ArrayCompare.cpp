@@ -84,16 +84,20 @@ void Differ::compareArray(const std::string &path, const Block &bE,
     return;
   }
   const size_t n = std::min(iE.size(), iA.size());
-  for (size_t j = 0; j < n; ++j)
-    compareRef(elementPath(path, j), iE[j], iA[j]);
+  for (size_t j = 0; j < n; ++j) {
+    const std::string at = elementPath(path, j);
+    if (!m_rules.ignores(at))
+      compareRef(at, iE[j], iA[j]);
+  }
 }
 
 void Differ::reportArrayField(const std::string &path, const char *field,
                               std::string_view expected,
                               std::string_view actual)
 {
-  if (!countedOnly())
-    add(join(path, field), expected, actual);
+  const std::string at = join(path, field);
+  if (!m_rules.ignores(at) && !countedOnly())
+    add(at, expected, actual);
 }
 
 void Differ::compareValueArray(const std::string &path, const Block &bE,
@@ -148,6 +152,7 @@ Elements Differ::elementsOf(int side, const Block &block,
 
 template <typename OnDifference>
 void Differ::forEachDifferingElement(const Elements &eE, const Elements &eA,
+                                     const DiffOptions &tolerances,
                                      OnDifference &&onDifference)
 {
   uint64_t n = std::min(eE.elementCount, eA.elementCount);
@@ -186,7 +191,7 @@ void Differ::forEachDifferingElement(const Elements &eE, const Elements &eA,
               width == 4 ? load<float>(pE + 4 * k) : load<double>(pE + 8 * k);
           const double yk =
               width == 4 ? load<float>(pA + 4 * k) : load<double>(pA + 8 * k);
-          same = xk == yk || floatsMatch(xk, yk, width == 8, m_options);
+          same = xk == yk || floatsMatch(xk, yk, width == 8, tolerances);
         }
       } else if (layout.kind == Layout::Bool && width <= 8) {
         // Bools by their truth: any non-zero value is true.
@@ -201,7 +206,7 @@ void Differ::forEachDifferingElement(const Elements &eE, const Elements &eA,
         eA.components(i, y);
         for (uint64_t k = 0; k < layout.components && same; ++k) {
           same = floats ? floatsMatch(x[k].floatValue, y[k].floatValue,
-                                      width == 8, m_options)
+                                      width == 8, tolerances)
                         : x[k].intValue == y[k].intValue &&
                               x[k].uintValue == y[k].uintValue;
         }
@@ -236,7 +241,7 @@ void Differ::forEachDifferingElement(const Elements &eE, const Elements &eA,
             break;
           case Layout::Float:
             same = floatsMatch(x[k].floatValue, y[k].floatValue,
-                               layout.componentBytes == 8, m_options);
+                               layout.componentBytes == 8, tolerances);
             break;
           default:
             same = x[k].uintValue == y[k].uintValue;
@@ -259,7 +264,8 @@ void Differ::compareElements(const std::string &path, const Elements &eE,
 {
   uint64_t differing = 0;
   uint64_t listed = 0;
-  forEachDifferingElement(eE, eA, [&](uint64_t i) {
+  const DiffOptions &tolerances = m_rules.tolerancesAt(path);
+  forEachDifferingElement(eE, eA, tolerances, [&](uint64_t i) {
     ++differing;
     if (listed < m_options.maxElementDifferences) {
       if (!countedOnly())
@@ -290,6 +296,14 @@ bool Differ::tuplesMatch(std::string_view typeName,
                          std::string_view expectedValue,
                          std::string_view actualValue) const
 {
+  return tuplesMatch(typeName, expectedValue, actualValue, m_options);
+}
+
+bool Differ::tuplesMatch(std::string_view typeName,
+                         std::string_view expectedValue,
+                         std::string_view actualValue,
+                         const DiffOptions &tolerances) const
+{
   // Equal texts read as equal numbers, or are equal as text.
   if (expectedValue == actualValue)
     return true;
@@ -302,7 +316,7 @@ bool Differ::tuplesMatch(std::string_view typeName,
   for (size_t k = 0; k < pe.size(); ++k) {
     double x, y;
     if (parseFloat(pe[k], x) && parseFloat(pa[k], y)) {
-      if (!floatsMatch(x, y, isDouble, m_options))
+      if (!floatsMatch(x, y, isDouble, tolerances))
         return false;
     } else if (pe[k] != pa[k]) {
       return false;

@@ -116,10 +116,11 @@ Differ::Differ(const Capture &expected, const Capture &actual,
     : m_captures{&expected, &actual}, m_models{&expectedModel, &actualModel},
       m_options(options), m_result(result), m_index{ObjectIndex(expectedModel),
                                                     ObjectIndex(actualModel)},
-      m_limits(limits)
+      m_limits(limits), m_rules(options)
 {
   for (const std::string &pattern : options.unorderedArrays)
     m_patterns.push_back(segments(pattern));
+  m_patternUsed.assign(m_patterns.size(), false);
   for (int side = 0; side < 2; ++side) {
     m_visits[side].resize(m_index[side].size());
     m_hashes[side].resize(m_index[side].size());
@@ -141,6 +142,10 @@ void Differ::compareAll()
   compareWarnings();
   if (m_options.compareCalls)
     compareCalls();
+  for (size_t i = 0; i < m_patterns.size(); ++i) {
+    if (!m_patternUsed[i])
+      m_result->unusedUnorderedPatterns.push_back(m_options.unorderedArrays[i]);
+  }
 }
 
 void Differ::add(const std::string &path, std::string_view expectedText,
@@ -347,9 +352,10 @@ void Differ::compareObject(const std::string &path, const Block &bE,
 void Differ::reportSubtype(const std::string &path, const Block &bE,
                            const Block &bA)
 {
-  if (countedOnly())
+  const std::string at = join(path, "@subtype");
+  if (m_rules.ignores(at) || countedOnly())
     return;
-  add(join(path, "@subtype"),
+  add(at,
       bE.hasSubtype ? std::string_view(bE.subtype) : std::string_view("<none>"),
       bA.hasSubtype ? std::string_view(bA.subtype)
                     : std::string_view("<none>"));
@@ -359,6 +365,8 @@ void Differ::compareEntry(const std::string &path, const Entry *x,
                           const Entry *y)
 {
   const std::string p = join(path, x ? x->name : y->name);
+  if (m_rules.ignores(p))
+    return;
   if (x && y && x->type == y->type && detail::isObjectType(x->type))
     compareRef(p, x->value, y->value);
   else
@@ -381,7 +389,7 @@ void Differ::compareValueEntry(const std::string &p, const Entry *x,
     if ((x->items != y->items || x->isList != y->isList) && !countedOnly())
       add(p, describeEntry(*x), describeEntry(*y));
   } else if (x->type.compare(0, 11, "ANARI_FLOAT") == 0) {
-    if (!tuplesMatch(x->type, x->value, y->value))
+    if (!tuplesMatch(x->type, x->value, y->value, m_rules.tolerancesAt(p)))
       add(p, x->value, y->value);
   } else if (x->value != y->value) {
     add(p, x->value, y->value);
@@ -399,6 +407,8 @@ void Differ::compareExtensions()
                       std::back_inserter(onlyExpected));
   std::set_difference(a.begin(), a.end(), e.begin(), e.end(),
                       std::back_inserter(onlyActual));
+  if (m_rules.ignores("device.extensions"))
+    return;
   for (const std::string &name : onlyExpected)
     add("device.extensions", name, "<absent>");
   for (const std::string &name : onlyActual)
@@ -414,8 +424,11 @@ void Differ::compareWarnings()
   for (size_t i = 0; i < n; ++i) {
     const std::string_view x = i < e.size() ? e[i].value : kAbsent;
     const std::string_view y = i < a.size() ? a[i].value : kAbsent;
-    if (x != y)
-      add("warnings[" + std::to_string(i) + "]", x, y);
+    if (x == y)
+      continue;
+    const std::string path = "warnings[" + std::to_string(i) + "]";
+    if (!m_rules.ignores(path))
+      add(path, x, y);
   }
 }
 
@@ -424,6 +437,8 @@ void Differ::compareCalls()
   const detail::Model &e = *m_models[0];
   const detail::Model &a = *m_models[1];
   if (!e.hasCalls && !a.hasCalls)
+    return;
+  if (m_rules.ignores("calls"))
     return;
   if (e.hasCalls != a.hasCalls) {
     addNote("calls", std::string("the ") +
@@ -435,16 +450,26 @@ void Differ::compareCalls()
   const auto valueOf = [](const Entry *entry) {
     return entry ? std::string_view(entry->value) : std::string_view("0");
   };
+  // With callNamesOnly a count matters only as zero or not: a call made on
+  // one side only differs, a call made more or less often does not.
+  const auto isZero = [](std::string_view count) {
+    return count.find_first_not_of('0') == std::string_view::npos;
+  };
+  const auto differ = [&](std::string_view x, std::string_view y) {
+    return m_options.callNamesOnly ? isZero(x) != isZero(y) : x != y;
+  };
   const Entry *totalE = e.calls.find("total");
   const Entry *totalA = a.calls.find("total");
-  if (valueOf(totalE) != valueOf(totalA))
+  if (!m_options.callNamesOnly && valueOf(totalE) != valueOf(totalA) &&
+      !m_rules.ignores("calls.total"))
     add("calls.total", valueOf(totalE), valueOf(totalA));
   forEachName(EntriesByName(e.calls), EntriesByName(a.calls),
               [&](std::string_view name, const Entry *x, const Entry *y) {
-                if (name == "total")
+                if (name == "total" || !differ(valueOf(x), valueOf(y)))
                   return;
-                if (valueOf(x) != valueOf(y))
-                  add(join("calls", name), valueOf(x), valueOf(y));
+                const std::string path = join("calls", name);
+                if (!m_rules.ignores(path))
+                  add(path, valueOf(x), valueOf(y));
               });
 }
 

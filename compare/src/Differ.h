@@ -6,6 +6,7 @@
 #include "Elements.h"
 #include "ObjectIndex.h"
 #include "PathPattern.h"
+#include "PathRules.h"
 
 #include "velcomp/CaptureModel.h"
 #include "velcomp/Compare.h"
@@ -89,6 +90,10 @@ public:
                       std::optional<uint64_t> count) const;
   bool tuplesMatch(std::string_view typeName, std::string_view expectedValue,
                    std::string_view actualValue) const;
+  // The same under the tolerances of the given options.
+  bool tuplesMatch(std::string_view typeName, std::string_view expectedValue,
+                   std::string_view actualValue,
+                   const DiffOptions &tolerances) const;
 
   // Unordered object arrays.
   [[gnu::noinline]] bool isUnordered(const std::string &path,
@@ -178,6 +183,7 @@ private:
   // false when it asks to stop.
   template <typename OnDifference>
   void forEachDifferingElement(const Elements &expected, const Elements &actual,
+                               const DiffOptions &tolerances,
                                OnDifference &&on);
   bool trial(const std::string &path, std::string_view e, std::string_view a);
   void countTrialSteps(uint64_t steps);
@@ -206,7 +212,10 @@ private:
   size_t m_probeCount{0};
 
   EngineLimits m_limits;
+  PathRules m_rules;
   std::vector<std::vector<Segment>> m_patterns;
+  // Which patterns of m_patterns matched an object array the walk reached.
+  mutable std::vector<bool> m_patternUsed;
   size_t m_depth{0};
   uint64_t m_trialSteps{0};
   std::string m_trialRootPath; // the array whose trials are running

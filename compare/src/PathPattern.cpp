@@ -1,5 +1,7 @@
 #include "PathPattern.h"
 
+#include "velcomp/Compare.h"
+
 #include <cstdlib>
 
 namespace anari::velcomp {
@@ -38,7 +40,13 @@ std::vector<Segment> segments(const std::string &text)
 bool patternMatches(const std::vector<Segment> &pattern,
                     const std::vector<Segment> &path)
 {
-  if (pattern.size() != path.size())
+  return pattern.size() == path.size() && patternMatchesPrefix(pattern, path);
+}
+
+bool patternMatchesPrefix(const std::vector<Segment> &pattern,
+                          const std::vector<Segment> &path)
+{
+  if (pattern.size() > path.size())
     return false;
   for (size_t i = 0; i < pattern.size(); ++i) {
     if (pattern[i].name != path[i].name)
@@ -48,6 +56,33 @@ bool patternMatches(const std::vector<Segment> &pattern,
       return false;
   }
   return true;
+}
+
+bool isPathPattern(const std::string &text)
+{
+  size_t begin = 0;
+  for (;;) {
+    const size_t dot = text.find('.', begin);
+    const std::string part = text.substr(
+        begin, dot == std::string::npos ? std::string::npos : dot - begin);
+    const size_t open = part.find('[');
+    const std::string name = part.substr(0, open);
+    if (name.empty() || name.find(']') != std::string::npos)
+      return false;
+    if (open != std::string::npos) {
+      if (part.back() != ']' || part.size() < open + 3)
+        return false;
+      const std::string index = part.substr(open + 1, part.size() - open - 2);
+      if (index != "*" &&
+          index.find_first_not_of("0123456789") != std::string::npos)
+        return false;
+      if (index.size() > 18)
+        return false; // beyond what an index of 64 bits holds
+    }
+    if (dot == std::string::npos)
+      return true;
+    begin = dot + 1;
+  }
 }
 
 } // namespace anari::velcomp

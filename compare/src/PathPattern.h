@@ -25,4 +25,9 @@ std::vector<Segment> segments(const std::string &text);
 bool patternMatches(const std::vector<Segment> &pattern,
                     const std::vector<Segment> &path);
 
+// Whether the pattern matches the first segments of the path: the path is
+// the pattern's place or lies below it.
+bool patternMatchesPrefix(const std::vector<Segment> &pattern,
+                          const std::vector<Segment> &path);
+
 } // namespace anari::velcomp

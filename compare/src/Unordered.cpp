@@ -53,16 +53,18 @@ bool Differ::isUnordered(const std::string &path,
 {
   if (!detail::isObjectType(elementType))
     return false;
-  if (m_options.allArraysUnordered)
-    return true;
   if (m_patterns.empty())
-    return false;
+    return m_options.allArraysUnordered;
+  // Every pattern is tried, so that those that match nothing can be told.
   const std::vector<Segment> pathSegments = segments(path);
-  for (const std::vector<Segment> &pattern : m_patterns) {
-    if (patternMatches(pattern, pathSegments))
-      return true;
+  bool matched = false;
+  for (size_t i = 0; i < m_patterns.size(); ++i) {
+    if (patternMatches(m_patterns[i], pathSegments)) {
+      matched = true;
+      m_patternUsed[i] = true;
+    }
   }
-  return false;
+  return matched || m_options.allArraysUnordered;
 }
 
 namespace {

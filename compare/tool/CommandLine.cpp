@@ -25,7 +25,10 @@ enum class Option
   Format,
   Junit,
   Color,
-  CheckOptions
+  CheckOptions,
+  Ignore,
+  Tol,
+  CallNamesOnly
 };
 
 struct OptionName
@@ -52,6 +55,9 @@ const OptionName optionNames[] = {
     {"--junit", Option::Junit, true},
     {"--color", Option::Color, true},
     {"--check-options", Option::CheckOptions, false},
+    {"--ignore", Option::Ignore, true},
+    {"--tol", Option::Tol, true},
+    {"--call-names-only", Option::CallNamesOnly, false},
 };
 
 const OptionName *findOption(const std::string &name)
@@ -61,6 +67,47 @@ const OptionName *findOption(const std::string &name)
       return &o;
   }
   return nullptr;
+}
+
+// "<pattern>=<abs>[,rel=<r>][,ulps=<n>]", each setting at most once.
+bool readPathTolerance(const std::string &text, PathTolerance &out)
+{
+  const size_t eq = text.find('=');
+  if (eq == std::string::npos)
+    return false;
+  PathTolerance tolerance;
+  tolerance.pattern = text.substr(0, eq);
+  if (!isPathPattern(tolerance.pattern))
+    return false;
+  bool rel = false, ulps = false;
+  size_t begin = eq + 1;
+  for (bool first = true;; first = false) {
+    const size_t comma = text.find(',', begin);
+    const std::string item = text.substr(
+        begin, comma == std::string::npos ? std::string::npos : comma - begin);
+    uint64_t count = 0;
+    if (first) {
+      if (!readTolerance(item, tolerance.absTol))
+        return false;
+    } else if (item.compare(0, 4, "rel=") == 0 && !rel) {
+      rel = true;
+      if (!readTolerance(item.substr(4), tolerance.relTol))
+        return false;
+    } else if (item.compare(0, 5, "ulps=") == 0 && !ulps) {
+      ulps = true;
+      if (!readCount(item.substr(5), std::numeric_limits<uint32_t>::max(),
+                     count))
+        return false;
+      tolerance.ulps = static_cast<uint32_t>(count);
+    } else {
+      return false;
+    }
+    if (comma == std::string::npos)
+      break;
+    begin = comma + 1;
+  }
+  out = std::move(tolerance);
+  return true;
 }
 
 // Stores one option value; false when the value is not one the option takes.
@@ -107,6 +154,18 @@ bool applyValue(Option option, const std::string &value, CommandLine &cl)
   case Option::Junit:
     cl.junitPath = value;
     return !value.empty();
+  case Option::Ignore:
+    if (!isPathPattern(value))
+      return false;
+    o.ignorePaths.push_back(value);
+    return true;
+  case Option::Tol: {
+    PathTolerance tolerance;
+    if (!readPathTolerance(value, tolerance))
+      return false;
+    o.pathTolerances.push_back(std::move(tolerance));
+    return true;
+  }
   default:
     return false;
   }
@@ -126,6 +185,9 @@ void applyFlag(Option option, CommandLine &cl)
     break;
   case Option::CheckOptions:
     cl.action = CommandLine::Action::CheckOptions;
+    break;
+  case Option::CallNamesOnly:
+    cl.options.callNamesOnly = true;
     break;
   default:
     break;
@@ -195,6 +257,14 @@ const std::string &moreOptionsText()
       "Two directories compare every capture file of the same name.\n"
       "\n"
       "more options:\n" +
+      optionLine("--ignore <path>", "leave out what lies at <path> (such as") +
+      std::string(25, ' ') + "world.instance[*].transform); repeatable\n" +
+      optionLine("--tol <path>=<x>[,rel=<r>][,ulps=<n>]",
+                 "tolerances for the floats at or below <path>;") +
+      std::string(25, ' ') + "repeatable, the most specific path wins\n" +
+      optionLine("--call-names-only",
+                 "compare which API calls were made, not how") +
+      std::string(25, ' ') + "often\n" +
       optionLine("--format <text|json>",
                  "write the report as text (default) or as JSON") +
       optionLine("--junit <file>", "also write a JUnit XML report to <file>") +

@@ -21,6 +21,16 @@ json optionsJson(const DiffOptions &o)
   json unordered = json::array();
   for (const std::string &pattern : o.unorderedArrays)
     unordered.push_back(text(pattern));
+  json ignored = json::array();
+  for (const std::string &pattern : o.ignorePaths)
+    ignored.push_back(text(pattern));
+  json tolerances = json::array();
+  for (const PathTolerance &t : o.pathTolerances) {
+    tolerances.push_back({{"pattern", text(t.pattern)},
+                          {"absTol", t.absTol},
+                          {"relTol", t.relTol},
+                          {"ulps", t.ulps}});
+  }
   return json{{"absTol", o.absTol},
               {"relTol", o.relTol},
               {"ulps", o.ulps},
@@ -28,7 +38,10 @@ json optionsJson(const DiffOptions &o)
               {"allArraysUnordered", o.allArraysUnordered},
               {"compareCalls", o.compareCalls},
               {"maxDifferences", o.maxDifferences},
-              {"maxElementDifferences", o.maxElementDifferences}};
+              {"maxElementDifferences", o.maxElementDifferences},
+              {"ignorePaths", ignored},
+              {"pathTolerances", tolerances},
+              {"callNamesOnly", o.callNamesOnly}};
 }
 
 json differenceJson(const Difference &d)
@@ -60,6 +73,10 @@ void describePair(const PairOutcome &o, json &out)
   }
   out["differences"] = differences;
   out["error"] = r.status == 2 ? text(r.error) : json();
+  json unused = json::array();
+  for (const std::string &pattern : r.unusedUnorderedPatterns)
+    unused.push_back(text(pattern));
+  out["unusedUnorderedPatterns"] = unused;
 }
 
 } // namespace

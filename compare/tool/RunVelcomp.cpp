@@ -7,6 +7,7 @@
 #include "Progress.h"
 #include "TextReport.h"
 
+#include <algorithm>
 #include <ostream>
 
 #ifndef VELCOMP_VERSION
@@ -75,6 +76,29 @@ void printDirectoryText(const std::vector<PairOutcome> &outcomes, bool color,
   out << plural(outcomes.size(), "capture", "captures")
       << " compared: " << matching << " match, " << differing << " differ, "
       << failed << " could not be compared\n";
+}
+
+// A scene may lose its last surface, so an --unordered-array pattern that
+// matched nothing is not a failure; but it is often a typo.
+void warnUnusedPatterns(const DiffOptions &options,
+                        const std::vector<PairOutcome> &outcomes,
+                        std::ostream &err)
+{
+  for (const std::string &pattern : options.unorderedArrays) {
+    bool compared = false, used = false;
+    for (const PairOutcome &o : outcomes) {
+      if (o.result.status == 2 || !o.pair.inExpected || !o.pair.inActual)
+        continue;
+      compared = true;
+      const auto &unused = o.result.unusedUnorderedPatterns;
+      used = used ||
+             std::find(unused.begin(), unused.end(), pattern) == unused.end();
+    }
+    if (compared && !used) {
+      err << "velcomp: warning: --unordered-array '" << pattern
+          << "' matches no object array\n";
+    }
+  }
 }
 
 bool useColor(ColorMode mode, const Environment &environment)
@@ -161,6 +185,7 @@ int runVelcomp(const std::vector<std::string> &args, std::ostream &out,
   }
   if (cl.quiet)
     return status;
+  warnUnusedPatterns(cl.options, outcomes, err);
 
   const bool color = useColor(cl.color, environment);
   if (cl.format == OutputFormat::Json) {

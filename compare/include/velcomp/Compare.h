@@ -14,6 +14,16 @@
 
 namespace anari::velcomp {
 
+// Tolerances for the floats at the paths a pattern matches (see
+// DiffOptions::pathTolerances).
+struct PathTolerance
+{
+  std::string pattern; // "world.surface[*].geometry", "world.light.direction"
+  double absTol{0};
+  double relTol{0};
+  uint32_t ulps{0};
+};
+
 struct DiffOptions
 {
   double absTol{0}; // floats match when within absTol of each other
@@ -26,7 +36,24 @@ struct DiffOptions
   bool compareCalls{true};         // compare the API call counts
   size_t maxDifferences{50};       // most differences kept in the result
   size_t maxElementDifferences{8}; // most element differences per array
+  // Patterns of the parameters, objects and object array elements left out
+  // of the comparison, in the language of unorderedArrays
+  // ("world.instance[*].transform"), and likewise of the fixed paths
+  // ("calls.anariCommitParameters", "warnings[0]", "device.extensions").
+  std::vector<std::string> ignorePaths;
+  // Tolerances that replace absTol, relTol and ulps for the floats at or
+  // below the paths a pattern matches; the most specific pattern wins (the
+  // most segments, then the most indexes, then the one given last).
+  std::vector<PathTolerance> pathTolerances;
+  // Compare only which API calls were made, not how often: a name counted
+  // on one side and absent (or 0) on the other differs.
+  bool callNamesOnly{false};
 };
+
+// Whether text is a path pattern as ignorePaths and pathTolerances take
+// them: dot-separated names, none empty, each with at most one bracketed
+// index at its end that is "*" or a decimal number.
+bool isPathPattern(const std::string &text);
 
 // Reads both files and compares them. Unreadable or malformed captures give
 // status 2; nothing is thrown for them.

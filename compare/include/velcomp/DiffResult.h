@@ -30,6 +30,9 @@ struct DiffResult
   std::vector<Difference> differences; // the first ones found
   uint64_t total{0};                   // all differences found, kept or not
   std::string error;                   // the message when status is 2
+  // The patterns of DiffOptions::unorderedArrays that matched no object
+  // array the comparison reached, in the order given.
+  std::vector<std::string> unusedUnorderedPatterns;
 
   // The whole report, ending in a line feed.
   std::string report() const;
