@@ -117,6 +117,8 @@ struct CaptureState : public helium::BaseGlobalDeviceState
   const char *const *answeredExtensionList();
 
   ANARIDevice device{nullptr};
+  // Set by the first render that had no capture directory to write to.
+  std::atomic<bool> toldCapturesStayInMemory{false};
   // Read and written by device commits only, under helium's device lock.
   StatusCallbackSetting statusCallback;
   bool statusCallbackTaken{false};

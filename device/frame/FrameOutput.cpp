@@ -3,6 +3,7 @@
 
 #include "frame/Frame.h"
 
+#include "core/CaptureState.h"
 #include "frame/AtomicFile.h"
 
 #include <cstdio>
@@ -41,8 +42,16 @@ bool firstWriteInto(const std::string &directory)
 void Frame::writeCaptureFiles(const std::string &captureDir)
 {
   const std::string directory = captureDirectory(captureDir);
-  if (directory.empty())
-    return; // the capture stays available through the properties
+  if (directory.empty()) {
+    // The capture stays available through the properties; an application
+    // that expected files learns why there are none, once per device.
+    if (!captureState().toldCapturesStayInMemory.exchange(true))
+      report(ANARI_SEVERITY_INFO,
+             "captures are kept in memory only: set the device parameter "
+             "\"captureDir\" or the environment variable ANARI_CAPTURE_DIR "
+             "to write them to files");
+    return;
+  }
 
   std::error_code error;
   auto failed = [&]() {

@@ -48,6 +48,8 @@ TEST_P(CaptureDirectoryChoice, WritesWhereConfigured)
 
   ANARIFrame frame = newFrame();
   anariRenderFrame(device, frame);
+  anariRenderFrame(device, frame);
+  anariRenderFrame(device, newFrame());
 
   const bool inParam = fs::exists(paramDir / "frame0000_render0000.capture");
   const bool inEnv = fs::exists(envDir / "frame0000_render0000.capture");
@@ -59,6 +61,22 @@ TEST_P(CaptureDirectoryChoice, WritesWhereConfigured)
   EXPECT_TRUE(errors().empty());
   // Written or not, the capture stays available in memory.
   EXPECT_EQ(stringProperty(frame, "capture").rfind("anari-capture 2\n", 0), 0u);
+
+  // Without a directory the device says so once, and how to get files.
+  std::vector<std::string> notices;
+  for (const StatusMessage &m : allMessages()) {
+    if (m.severity == ANARI_SEVERITY_INFO)
+      notices.push_back(m.text);
+  }
+  if (inParam || inEnv) {
+    EXPECT_TRUE(notices.empty());
+  } else {
+    EXPECT_EQ(notices,
+              std::vector<std::string>{
+                  "captures are kept in memory only: set the device parameter "
+                  "\"captureDir\" or the environment variable "
+                  "ANARI_CAPTURE_DIR to write them to files"});
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(
