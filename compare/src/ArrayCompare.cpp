@@ -255,8 +255,10 @@ void Differ::forEachDifferingElement(const Elements &eE, const Elements &eA,
         break;
     }
   }
-  if (m_probing)
-    countTrialSteps(visited);
+  if (m_probing) {
+    countTrialWork(visited * (eE.fromBlob && eA.fromBlob ? kBlobElementWork
+                                                         : kInlineElementWork));
+  }
 }
 
 void Differ::compareElements(const std::string &path, const Elements &eE,

@@ -87,6 +87,13 @@ void forEachName(const EntriesByName &expected, const EntriesByName &actual,
 
 } // namespace
 
+const char *const kToolLimitPrefix = "limit of this tool: ";
+
+void Differ::exceedLimit(const std::string &what)
+{
+  throw InvalidCapture(kToolLimitPrefix + what);
+}
+
 std::string join(const std::string &path, std::string_view name)
 {
   std::string joined;
@@ -102,9 +109,8 @@ std::string join(const std::string &path, std::string_view name)
 Differ::DepthGuard::DepthGuard(Differ &differ) : m_differ(differ)
 {
   if (m_differ.m_depth >= m_differ.m_limits.maxDepth) {
-    throw InvalidCapture("the objects are nested more than " +
-                         std::to_string(m_differ.m_limits.maxDepth) +
-                         " levels deep");
+    exceedLimit("the objects are nested more than " +
+                std::to_string(m_differ.m_limits.maxDepth) + " levels deep");
   }
   ++m_differ.m_depth;
 }
@@ -266,11 +272,10 @@ void Differ::compareRef(const std::string &path, std::string_view e,
 
   DepthGuard depth(*this);
   if (m_probing)
-    countTrialSteps(1);
+    countTrialWork(kObjectWork);
   if (path.size() > m_limits.maxPathLength) {
-    throw InvalidCapture("a path in the object graph is longer than " +
-                         std::to_string(m_limits.maxPathLength) +
-                         " characters");
+    exceedLimit("a path in the object graph is longer than " +
+                std::to_string(m_limits.maxPathLength) + " characters");
   }
   pair(visitE, a, path);
   pair(visitA, e, path);
@@ -304,8 +309,8 @@ void Differ::pair(Visit &visit, Id partner, const std::string &path)
   visit.partner = partner;
   if (!visit.hasFirstPath) {
     if (m_paths.size() + path.size() > m_limits.maxStoredPaths) {
-      throw InvalidCapture("the paths of the object graph take more than " +
-                           std::to_string(m_limits.maxStoredPaths) + " bytes");
+      exceedLimit("the paths of the object graph take more than " +
+                  std::to_string(m_limits.maxStoredPaths) + " bytes");
     }
     visit.hasFirstPath = true;
     visit.firstPathBegin = m_paths.size();
@@ -345,6 +350,8 @@ void Differ::compareObject(const std::string &path, const Block &bE,
     reportSubtype(path, bE, bA);
   forEachName(EntriesByName(bE), EntriesByName(bA),
               [this, &path](std::string_view, const Entry *x, const Entry *y) {
+                if (m_probing)
+                  countTrialWork(kObjectWork);
                 compareEntry(path, x, y);
               });
 }

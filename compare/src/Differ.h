@@ -22,15 +22,13 @@
 
 namespace anari::velcomp {
 
-// Bounds on the engine's work that keep hostile captures from exhausting the
-// stack or running for hours.
+// Bounds on the engine's memory that keep hostile captures from exhausting
+// it; the bound on its time is DiffOptions::maxTrialWork. Exceeding one is a
+// limit of this tool (see kToolLimitPrefix).
 struct EngineLimits
 {
   // Nested object comparisons and hash computations; each level costs stack.
   size_t maxDepth{1000};
-  // Object comparisons and array elements visited by trial comparisons of
-  // unordered arrays, whose second pass is quadratic.
-  uint64_t maxTrialSteps{100000000};
   // Paths are copied once per level and kept for every object, so crafted
   // long names could otherwise fill the memory.
   size_t maxPathLength{65536};
@@ -186,7 +184,12 @@ private:
                                const DiffOptions &tolerances,
                                OnDifference &&on);
   bool trial(const std::string &path, std::string_view e, std::string_view a);
-  void countTrialSteps(uint64_t steps);
+  // Work of trial comparisons, in the units of DiffOptions::maxTrialWork.
+  static constexpr uint64_t kObjectWork = 64;
+  static constexpr uint64_t kInlineElementWork = 32;
+  static constexpr uint64_t kBlobElementWork = 1;
+  void countTrialWork(uint64_t units);
+  [[noreturn]] static void exceedLimit(const std::string &what);
 
   std::array<const Capture *, 2> m_captures;
   std::array<const detail::Model *, 2> m_models;
@@ -217,7 +220,7 @@ private:
   // Which patterns of m_patterns matched an object array the walk reached.
   mutable std::vector<bool> m_patternUsed;
   size_t m_depth{0};
-  uint64_t m_trialSteps{0};
+  uint64_t m_trialWork{0};
   std::string m_trialRootPath; // the array whose trials are running
 };
 

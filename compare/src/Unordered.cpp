@@ -149,14 +149,14 @@ uint64_t Differ::structuralHash(int side, std::string_view id)
   return hash.value();
 }
 
-void Differ::countTrialSteps(uint64_t steps)
+void Differ::countTrialWork(uint64_t units)
 {
-  m_trialSteps += steps;
-  if (m_trialSteps > m_limits.maxTrialSteps) {
-    throw InvalidCapture("matching the elements of the unordered array at '" +
-                         m_trialRootPath + "' takes more than " +
-                         std::to_string(m_limits.maxTrialSteps) +
-                         " trial comparisons");
+  m_trialWork += units;
+  if (m_trialWork > m_options.maxTrialWork) {
+    exceedLimit("matching the elements of the unordered array at '" +
+                m_trialRootPath + "' takes more than " +
+                std::to_string(m_options.maxTrialWork) +
+                " units of trial work");
   }
 }
 

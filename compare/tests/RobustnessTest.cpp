@@ -3,6 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -30,7 +34,9 @@ TEST(Robustness, MillionLevelChainEndsInAnError)
   const Capture deep = inMemory(chain(1000000, "1"));
   const DiffResult result = anari::velcomp::diffCaptures(deep, deep, {});
   EXPECT_EQ(result.status, 2);
-  EXPECT_EQ(result.error, "the objects are nested more than 1000 levels deep");
+  EXPECT_EQ(result.error,
+            "limit of this tool: the objects are nested more than 1000 levels "
+            "deep");
 }
 
 TEST(Robustness, ChainWithinTheDepthLimitCompares)
@@ -88,7 +94,9 @@ TEST(Robustness, DeepChainInAnUnorderedArrayEndsInAnError)
   options.allArraysUnordered = true;
   const DiffResult result = diffTexts(text, text, options);
   EXPECT_EQ(result.status, 2);
-  EXPECT_EQ(result.error, "the objects are nested more than 1000 levels deep");
+  EXPECT_EQ(result.error,
+            "limit of this tool: the objects are nested more than 1000 levels "
+            "deep");
 }
 
 TEST(Robustness, QuadraticMatchingIsBounded)
@@ -117,15 +125,92 @@ TEST(Robustness, QuadraticMatchingIsBounded)
   EXPECT_EQ(unbounded.status, 1);
   EXPECT_EQ(unbounded.total, 80u); // every element unmatched on both sides
 
-  anari::velcomp::EngineLimits limits;
-  limits.maxTrialSteps = 100;
-  const DiffResult bounded = anari::velcomp::diffCapturesWithLimits(
-      inMemory(e), inMemory(a), options, limits);
+  options.maxTrialWork = 100;
+  const DiffResult bounded = diffTexts(e, a, options);
   EXPECT_EQ(bounded.status, 2);
-  EXPECT_EQ(
-      bounded.error,
-      "matching the elements of the unordered array at 'world.surface' takes "
-      "more than 100 trial comparisons");
+  EXPECT_EQ(bounded.error,
+            "limit of this tool: matching the elements of the unordered array "
+            "at 'world.surface' takes more than 100 units of trial work");
+}
+
+// A world whose unordered surface array lists one surface `references`
+// times; the surface holds `entries` float parameters of the given value.
+std::string oneSurfaceListed(int references, int entries,
+                             const std::string &value)
+{
+  std::vector<std::string> ids(size_t(references), "surface@0");
+  std::string text = worldWithSurfaces(ids) + "surface@0 {\n";
+  for (int i = 0; i < entries; ++i)
+    text += "  p" + std::to_string(1000 + i) + " ANARI_FLOAT32 " + value + "\n";
+  return text + "}\n";
+}
+
+TEST(Robustness, TrialWorkCountsTheEntriesCompared)
+{
+  // Every expected element is tried against every actual one, and every
+  // trial compares all the entries of the surface.
+  const std::string e = oneSurfaceListed(40, 400, "1");
+  const std::string a = oneSurfaceListed(40, 400, "2");
+  DiffOptions options;
+  options.unorderedArrays = {"world.surface"};
+  EXPECT_EQ(diffTexts(e, a, options).total, 80u);
+
+  options.maxTrialWork = 1000000; // far more than 1600 trials
+  const DiffResult bounded = diffTexts(e, a, options);
+  EXPECT_EQ(bounded.status, 2);
+  EXPECT_EQ(bounded.error,
+            "limit of this tool: matching the elements of the unordered array "
+            "at 'world.surface' takes more than 1000000 units of trial work");
+}
+
+// Two captures in directories of their own, each with two surfaces whose
+// float arrays are sparse blob files of zeros under different names.
+class LargeBlobsInUnorderedArrays : public testing::Test
+{
+protected:
+  void SetUp() override
+  {
+    root = std::filesystem::temp_directory_path() /
+           ("velcomp-large-" + std::to_string(::getpid()));
+    for (const char *side : {"e", "a"}) {
+      std::filesystem::create_directories(root / side / "blobs");
+      std::string text =
+          "anari-capture 2\n" + worldWithSurfaces({"surface@0", "surface@1"});
+      for (int i = 0; i < 2; ++i) {
+        const std::string n = std::to_string(i);
+        const std::string name = std::string("00000000000000") + side[0] + n;
+        text += "surface@" + n + " {\n  data ANARI_ARRAY1D array1d@" +
+                std::to_string(i + 1) + "\n}\narray1d@" +
+                std::to_string(i + 1) +
+                " {\n  elementType ANARI_FLOAT32\n  dimensions (" +
+                std::to_string(kFloats) + ")\n  blob " + name + "\n}\n";
+        const auto blob = root / side / "blobs" / (name + ".bin");
+        std::ofstream(blob, std::ios::binary).close();
+        std::filesystem::resize_file(blob, kFloats * 4);
+      }
+      std::ofstream(root / side / "c.capture", std::ios::binary) << text;
+    }
+  }
+  void TearDown() override
+  {
+    std::error_code ignored;
+    std::filesystem::remove_all(root, ignored);
+  }
+
+  static constexpr uint64_t kFloats = 60000000;
+  std::filesystem::path root;
+};
+
+TEST_F(LargeBlobsInUnorderedArrays, AreMatchedWithinTheDefaultTrialWork)
+{
+  // The surfaces differ in their blob names only, so each is matched by a
+  // trial that compares all its elements.
+  DiffOptions options;
+  options.allArraysUnordered = true;
+  const DiffResult result = anari::velcomp::diffCaptureFiles(
+      (root / "e" / "c.capture").string(), (root / "a" / "c.capture").string(),
+      options);
+  EXPECT_EQ(result.report(), "the captures match\n");
 }
 
 TEST(Robustness, LongPathsAreBounded)
@@ -150,7 +235,8 @@ TEST(Robustness, LongPathsAreBounded)
       inMemory(text), inMemory(text), {}, shortPaths);
   EXPECT_EQ(result.status, 2);
   EXPECT_EQ(result.error,
-            "a path in the object graph is longer than 4096 characters");
+            "limit of this tool: a path in the object graph is longer than "
+            "4096 characters");
 
   anari::velcomp::EngineLimits fewPaths;
   fewPaths.maxStoredPaths = 1000000;
@@ -158,7 +244,8 @@ TEST(Robustness, LongPathsAreBounded)
                                                   inMemory(text), {}, fewPaths);
   EXPECT_EQ(result.status, 2);
   EXPECT_EQ(result.error,
-            "the paths of the object graph take more than 1000000 bytes");
+            "limit of this tool: the paths of the object graph take more than "
+            "1000000 bytes");
 }
 
 const std::string kSmall = R"(frame@0 "x" {

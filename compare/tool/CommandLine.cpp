@@ -28,7 +28,8 @@ enum class Option
   CheckOptions,
   Ignore,
   Tol,
-  CallNamesOnly
+  CallNamesOnly,
+  MaxTrialWork
 };
 
 struct OptionName
@@ -58,6 +59,7 @@ const OptionName optionNames[] = {
     {"--ignore", Option::Ignore, true},
     {"--tol", Option::Tol, true},
     {"--call-names-only", Option::CallNamesOnly, false},
+    {"--max-trial-work", Option::MaxTrialWork, true},
 };
 
 const OptionName *findOption(const std::string &name)
@@ -133,6 +135,9 @@ bool applyValue(Option option, const std::string &value, CommandLine &cl)
   case Option::UnorderedArray:
     o.unorderedArrays.push_back(value);
     return true;
+  case Option::MaxTrialWork:
+    return readCount(value, std::numeric_limits<uint64_t>::max(),
+                     o.maxTrialWork);
   case Option::Format:
     if (value == "text")
       cl.format = OutputFormat::Text;
@@ -271,6 +276,9 @@ const std::string &moreOptionsText()
       optionLine("--color <when>", "auto (default: on a terminal), always,") +
       std::string(25, ' ') + "never; NO_COLOR turns auto off\n" +
       optionLine("--check-options", "check the options, compare nothing") +
+      optionLine("--max-trial-work <n>",
+                 "units of work for matching unordered arrays") +
+      std::string(25, ' ') + "(default 2147483648)\n" +
       optionLine("--version", "print the version") +
       optionLine("--help-all", "this text");
   return text;

@@ -407,6 +407,13 @@ TEST(VelcompParse, DefaultsAndConversions)
                                       "world.instance[*].group.surface"}));
   EXPECT_EQ(set.options.maxDifferences, std::numeric_limits<size_t>::max());
   EXPECT_EQ(set.options.ulps, std::numeric_limits<uint32_t>::max());
+
+  const CommandLine work =
+      parseCommandLine({"--max-trial-work", "1000", "e", "a"});
+  ASSERT_EQ(work.action, CommandLine::Action::Compare);
+  EXPECT_EQ(work.options.maxTrialWork, 1000u);
+  EXPECT_EQ(parseCommandLine({"--max-trial-work", "-1", "e", "a"}).action,
+            CommandLine::Action::Fail);
 }
 
 } // namespace

@@ -48,7 +48,19 @@ struct DiffOptions
   // Compare only which API calls were made, not how often: a name counted
   // on one side and absent (or 0) on the other differs.
   bool callNamesOnly{false};
+  // The work that the trial comparisons of unordered arrays may do in all,
+  // in units: each object and each parameter entry a trial compares costs
+  // 64, each inline array element 32 and each blob element 1, roughly a
+  // nanosecond per unit. The second pass of unordered matching is
+  // quadratic, so without this bound a few kilobytes of capture could keep
+  // a comparison busy for hours. Exceeding it is a limit of this tool, not
+  // a fault of the captures: status 2 with an error that says so.
+  uint64_t maxTrialWork{uint64_t(1) << 31};
 };
+
+// Errors of comparisons that exceed a limit of this tool (rather than being
+// given a bad capture) begin with this text.
+extern const char *const kToolLimitPrefix;
 
 // Whether text is a path pattern as ignorePaths and pathTolerances take
 // them: dot-separated names, none empty, each with at most one bracketed
