@@ -1,5 +1,7 @@
 #include "core/CaptureState.h"
 
+#include "frame/CaptureFileOwners.h"
+
 #include <algorithm>
 
 namespace capture_device {
@@ -51,7 +53,7 @@ static_assert(static_cast<size_t>(CallIndex::UnsetParameter) + 1 ==
               "every call index needs a counter and a name");
 
 CaptureState::CaptureState(ANARIDevice d)
-    : helium::BaseGlobalDeviceState(d),
+    : helium::BaseGlobalDeviceState(d), serial(newDeviceSerial()),
       currentSettings(std::make_shared<const DeviceSettings>())
 {
   device = d;

@@ -117,6 +117,8 @@ struct CaptureState : public helium::BaseGlobalDeviceState
   const char *const *answeredExtensionList();
 
   ANARIDevice device{nullptr};
+  // Tells this device's capture files from those of the process's others.
+  const uint64_t serial;
   // Set by the first render that had no capture directory to write to.
   std::atomic<bool> toldCapturesStayInMemory{false};
   // Read and written by device commits only, under helium's device lock.

@@ -5,6 +5,7 @@
 
 #include "core/CaptureState.h"
 #include "frame/AtomicFile.h"
+#include "frame/CaptureFileOwners.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -105,7 +106,12 @@ void Frame::writeCaptureFiles(const std::string &captureDir)
                                      "' could not be written");
     return;
   }
-  writeFileBytes(capturePath, captureText.data(), captureText.size());
+  if (writeFileBytes(capturePath, captureText.data(), captureText.size()) &&
+      replacedAnotherDevicesCapture(capturePath, captureState().serial))
+    report(ANARI_SEVERITY_WARNING,
+           "'" + capturePath +
+               "' replaced a capture that another device of this process "
+               "wrote; give each device a capture directory of its own");
 }
 
 bool Frame::writeFileBytes(const std::string &path, const void *bytes,

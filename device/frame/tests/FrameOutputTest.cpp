@@ -304,6 +304,40 @@ TEST_F(FrameOutput, FailedBlobWriteLeavesNeitherBlobNorCapture)
   EXPECT_TRUE(fs::exists(fs::path(tempDir) / "frame0000_render0001.capture"));
 }
 
+// Two devices of one process number their frames alike, so in one directory
+// the second replaces the first's captures: it warns about each one. A file
+// that no device of this process wrote is replaced without a word.
+TEST_F(FrameOutput, DeviceReplacingAnotherDevicesCaptureWarns)
+{
+  const fs::path first = fs::path(tempDir) / "frame0000_render0000.capture";
+  const fs::path second = fs::path(tempDir) / "frame0000_render0001.capture";
+  writeFile(first, "left by another process");
+  setCaptureDir(tempDir);
+  ANARIFrame frame = newFrame();
+  anariRenderFrame(device, frame);
+
+  ANARIDevice other = anariNewDevice(library, "default");
+  anariSetParameter(other, other, "captureDir", ANARI_STRING, tempDir.c_str());
+  anariCommitParameters(other, other);
+  ANARIFrame otherFrame = anariNewFrame(other);
+  anariRenderFrame(other, otherFrame);
+  anariRenderFrame(other, otherFrame);
+  anariRenderFrame(device, frame); // render 1 again, the first device's own
+
+  std::vector<std::string> warnings;
+  for (const StatusMessage &m : messagesUpTo(ANARI_SEVERITY_WARNING))
+    warnings.push_back(m.text);
+  auto replaced = [](const fs::path &path) {
+    return "'" + path.string() +
+           "' replaced a capture that another device of this process wrote; "
+           "give each device a capture directory of its own";
+  };
+  EXPECT_EQ(warnings,
+            (std::vector<std::string>{replaced(first), replaced(second)}));
+  anariRelease(other, otherFrame);
+  anariRelease(other, other);
+}
+
 // The temporary files of a killed writer go at the next render into the
 // directory; those of live processes and other files stay.
 TEST_F(FrameOutput, LeftoverTemporariesOfGoneProcessesAreRemoved)
