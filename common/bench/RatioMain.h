@@ -35,6 +35,9 @@ struct Ratio
   // much worse the project does here than there, as with more threads.
   const char *baseReference{nullptr};
   const char *baseProject{nullptr};
+  // When given, the user counter of that name is compared instead of the
+  // time (for example bytes of memory per object).
+  const char *counter{nullptr};
 };
 
 // "12.3 ns", "4.56 ms": times of very different sizes side by side.
@@ -57,6 +60,13 @@ inline std::string timeText(double seconds)
   return text;
 }
 
+inline std::string countText(double value)
+{
+  char text[32];
+  std::snprintf(text, sizeof(text), "%.4g", value);
+  return text;
+}
+
 // Records the real time per iteration of every run while
 // the console reporter prints as usual.
 class RecordingReporter : public benchmark::ConsoleReporter
@@ -76,12 +86,16 @@ public:
       const double seconds = run.GetAdjustedRealTime() /
                              benchmark::GetTimeUnitMultiplier(run.time_unit);
       // A median, when there is one, replaces the single repetitions.
-      if (run.run_type == Run::RT_Aggregate || figures.count(name) == 0)
+      if (run.run_type == Run::RT_Aggregate || figures.count(name) == 0) {
         figures[name] = seconds;
+        for (const auto &[counter, value] : run.counters)
+          counters[name + "#" + counter] = value.value;
+      }
     }
   }
 
   std::map<std::string, double> figures; // seconds per iteration
+  std::map<std::string, double> counters; // "run#counter"
 };
 
 template <size_t N>
@@ -94,13 +108,16 @@ int runWithRatios(int argc, char **argv, const Ratio (&ratios)[N])
   benchmark::RunSpecifiedBenchmarks(&reporter);
   benchmark::Shutdown();
 
-  std::printf("\n%-48s %12s %12s %9s %12s\n", "project beside reference",
+  std::printf("\n%-52s %12s %12s %9s %12s\n", "project beside reference",
               "reference", "project", "ratio", "target");
   for (const Ratio &r : ratios) {
-    const auto ref = reporter.figures.find(r.reference);
-    const auto pro = reporter.figures.find(r.project);
-    if (ref == reporter.figures.end() || pro == reporter.figures.end())
-      continue; // filtered out
+    const std::map<std::string, double> &from =
+        r.counter ? reporter.counters : reporter.figures;
+    const std::string suffix = r.counter ? std::string("#") + r.counter : "";
+    const auto ref = from.find(r.reference + suffix);
+    const auto pro = from.find(r.project + suffix);
+    if (ref == from.end() || pro == from.end())
+      continue; // filtered out or skipped
     double ratio = ref->second > 0 ? pro->second / ref->second : 0;
     if (r.baseReference != nullptr) {
       const auto baseRef = reporter.figures.find(r.baseReference);
@@ -120,9 +137,12 @@ int runWithRatios(int argc, char **argv, const Ratio (&ratios)[N])
       std::snprintf(target, sizeof(target), "<= %.3gx", r.atMost);
       met = ratio <= r.atMost;
     }
-    std::printf("%-48s %12s %12s %8.3fx %12s %s\n", r.what,
-                timeText(ref->second).c_str(), timeText(pro->second).c_str(),
-                ratio, target, met ? "met" : "MISSED");
+    const std::string refText =
+        r.counter ? countText(ref->second) : timeText(ref->second);
+    const std::string proText =
+        r.counter ? countText(pro->second) : timeText(pro->second);
+    std::printf("%-52s %12s %12s %8.3fx %12s %s\n", r.what, refText.c_str(),
+                proText.c_str(), ratio, target, met ? "met" : "MISSED");
   }
   return 0;
 }
