@@ -124,14 +124,18 @@ void Frame::renderFrame()
     // Pixels handed out before this render are released with it.
     mappedPixels.clear();
     captureText.clear();
-    blobs.clear();
+    std::map<std::string, KeptBlob> previousBlobs;
+    previousBlobs.swap(blobs);
 
-    CaptureResult result = CaptureWriter(settings).writeCapture(this);
+    CaptureResult result =
+        CaptureWriter(settings, &blobCache).writeCapture(this);
     captureText = std::move(result.text);
-    blobs = std::move(result.blobs);
     warnings = std::move(result.warnings);
+    for (const auto &[name, bytes] : result.blobs)
+      blobs[name].size = bytes.size;
 
-    writeCaptureFiles(device->captureDir);
+    writeCaptureFiles(device->captureDir, result.blobs);
+    keepBlobsWithoutFile(result.blobs, previousBlobs);
   } catch (const std::exception &e) {
     report(ANARI_SEVERITY_ERROR,
            std::string("cannot capture the frame: ") + e.what());
@@ -146,6 +150,23 @@ void Frame::renderFrame()
     completionCallback(
         completionUserData, state.device,
         reinterpret_cast<ANARIFrame>(static_cast<helium::BaseObject *>(this)));
+  }
+}
+
+void Frame::keepBlobsWithoutFile(
+    const std::map<std::string, BlobBytes> &newBlobs,
+    std::map<std::string, KeptBlob> &previous)
+{
+  for (auto &[name, kept] : blobs) {
+    if (!kept.path.empty())
+      continue;
+    const auto earlier = previous.find(name);
+    if (earlier != previous.end() && !earlier->second.bytes.empty()) {
+      kept.bytes = std::move(earlier->second.bytes);
+      continue;
+    }
+    const BlobBytes &from = newBlobs.at(name);
+    kept.bytes.assign(from.data, from.data + from.size);
   }
 }
 

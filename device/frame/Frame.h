@@ -6,6 +6,8 @@
 
 #include "core/CommittedParams.h"
 #include "frame/TestPattern.h"
+#include "writer/BlobCache.h"
+#include "writer/CaptureWriter.h"
 
 #include <helium/BaseFrame.h>
 
@@ -39,9 +41,12 @@ public:
   int frameReady(ANARIWaitMask mask) override;
   void discard() override;
 
-  // Writes the last capture's text and new blobs into the capture directory:
-  // the device's captureDir setting, else ANARI_CAPTURE_DIR.
-  void writeCaptureFiles(const std::string &captureDir);
+  // Writes the last capture's text and new blobs (from the memory of their
+  // arrays) into the capture directory: the device's captureDir setting,
+  // else ANARI_CAPTURE_DIR. Notes in `blobs` the file of every blob that is
+  // in the directory afterwards.
+  void writeCaptureFiles(const std::string &captureDir,
+                         const std::map<std::string, BlobBytes> &newBlobs);
   // Writes one whole file; reports and returns false when that failed.
   bool writeFileBytes(const std::string &path, const void *bytes, size_t count);
 
@@ -71,8 +76,23 @@ private:
   // One buffer per mapped channel, so that channels mapped together stay
   // readable; a buffer lives until its unmap, the next render or release.
   std::map<std::string, std::vector<uint8_t>, std::less<>> mappedPixels;
+  // A blob of the last capture, for the properties: read from its file
+  // when it is in the capture directory, else from the one copy kept here.
+  struct KeptBlob
+  {
+    uint64_t size{0};
+    std::string path;
+    std::vector<uint8_t> bytes;
+  };
+
+  // Keeps a copy of every blob of the last capture that has no file,
+  // reusing the previous render's copy of the same blob.
+  void keepBlobsWithoutFile(const std::map<std::string, BlobBytes> &newBlobs,
+                            std::map<std::string, KeptBlob> &previous);
+
   std::string captureText;
-  std::map<std::string, std::vector<uint8_t>> blobs;
+  std::map<std::string, KeptBlob> blobs;
+  BlobCache blobCache;
   ANARIFrameCompletionCallback completionCallback{nullptr};
   const void *completionUserData{nullptr};
 };

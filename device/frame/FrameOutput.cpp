@@ -40,7 +40,8 @@ bool firstWriteInto(const std::string &directory)
 
 } // namespace
 
-void Frame::writeCaptureFiles(const std::string &captureDir)
+void Frame::writeCaptureFiles(const std::string &captureDir,
+                              const std::map<std::string, BlobBytes> &newBlobs)
 {
   const std::string directory = captureDirectory(captureDir);
   if (directory.empty()) {
@@ -81,23 +82,27 @@ void Frame::writeCaptureFiles(const std::string &captureDir)
   // final name always finds its blobs; a capture whose blob is missing is
   // not written at all.
   std::string missingBlob;
-  if (!blobs.empty()) {
+  if (!newBlobs.empty()) {
     fs::create_directories(blobDirectory, error);
     if (failed())
       return;
   }
-  for (const auto &[blobName, bytes] : blobs) {
+  for (const auto &[blobName, bytes] : newBlobs) {
     const fs::path path = blobDirectory / (blobName + ".bin");
     // Anything at the path, even a dangling link, is left untouched: blob
     // names are content hashes, so an existing file holds the same bytes.
     const fs::file_status status = fs::symlink_status(path, error);
     if (status.type() == fs::file_type::not_found) {
       error.clear(); // not found is reported as an error too
-      if (!writeFileBytes(path.string(), bytes.data(), bytes.size()) &&
-          missingBlob.empty())
+      if (writeFileBytes(path.string(), bytes.data, bytes.size))
+        blobs[blobName].path = path.string();
+      else if (missingBlob.empty())
         missingBlob = path.string();
     } else if (failed()) {
       return;
+    } else if (status.type() == fs::file_type::regular) {
+      // The properties read a blob from its file only when it is one.
+      blobs[blobName].path = path.string();
     }
   }
   if (!missingBlob.empty()) {

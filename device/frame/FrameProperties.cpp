@@ -4,6 +4,7 @@
 #include "frame/Frame.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 
 namespace capture_device {
@@ -31,6 +32,17 @@ template <typename T> bool writeScalar(T value, void *memory, uint64_t size)
     return false;
   std::memcpy(memory, &value, sizeof(T));
   return true;
+}
+
+// The first count bytes of the file at path; false when they cannot be read.
+bool readFileStart(const std::string &path, void *memory, uint64_t count)
+{
+  std::FILE *file = std::fopen(path.c_str(), "rb");
+  if (file == nullptr)
+    return false;
+  const size_t read = std::fread(memory, 1, count, file);
+  std::fclose(file);
+  return read == count;
 }
 
 } // namespace
@@ -78,20 +90,25 @@ bool Frame::blobProperty(std::string_view name, ANARIDataType type,
   const auto found = blobs.find(std::string(blobName));
   if (found == blobs.end())
     return false;
-  const std::vector<uint8_t> &bytes = found->second;
+  const KeptBlob &blob = found->second;
 
   if (askedForSize)
     return type == ANARI_UINT64 &&
-           writeScalar<uint64_t>(bytes.size(), memory, size);
+           writeScalar<uint64_t>(blob.size, memory, size);
   if (type != ANARI_STRING)
     return false;
-  const uint64_t count = std::min<uint64_t>(bytes.size(), size);
-  if (count != 0) {
-    if (!memory)
-      return false;
-    std::memcpy(memory, bytes.data(), count);
+  const uint64_t count = std::min<uint64_t>(blob.size, size);
+  if (count == 0)
+    return true;
+  if (!memory)
+    return false;
+  if (blob.path.empty()) {
+    if (blob.bytes.size() < count)
+      return false; // the render that took it failed
+    std::memcpy(memory, blob.bytes.data(), count);
+    return true;
   }
-  return true;
+  return readFileStart(blob.path, memory, count);
 }
 
 bool Frame::getProperty(const std::string_view &name, ANARIDataType type,

@@ -1,9 +1,8 @@
 #include "CaptureWriter.h"
 
 #include "ArrayContents.h"
-#include "ComponentExtremes.h"
+#include "BlobSummary.h"
 #include "ParameterName.h"
-#include "capture_text/BlobName.h"
 #include "core/CommittedParams.h"
 #include "definitions/Definitions.h"
 #include "valuetext/ValueText.h"
@@ -13,23 +12,12 @@
 #include <helium/array/Array.h>
 
 #include <algorithm>
-#include <cinttypes>
-#include <cstdio>
+#include <charconv>
 #include <cstring>
 
 namespace capture_device {
 
 namespace {
-
-const CommittedParams *committedParamsOf(const helium::BaseObject *o)
-{
-  return dynamic_cast<const CommittedParams *>(o);
-}
-
-const helium::Array *arrayOf(const helium::BaseObject *o)
-{
-  return dynamic_cast<const helium::Array *>(o);
-}
 
 helium::BaseObject *objectOf(const helium::AnariAny &value)
 {
@@ -41,20 +29,26 @@ helium::BaseObject *objectOf(const helium::AnariAny &value)
 void appendDecimal(std::string &out, uint64_t n)
 {
   char digits[24];
-  const int length = std::snprintf(digits, sizeof(digits), "%" PRIu64, n);
-  out.append(digits, static_cast<size_t>(length));
+  const std::to_chars_result r =
+      std::to_chars(digits, digits + sizeof(digits), n);
+  out.append(digits, r.ptr);
 }
+
+// Room for the text of an ordinary object, so that the text grows a few
+// times per capture rather than at every block.
+constexpr size_t expectedBytesPerObject = 96;
 
 } // namespace
 
-CaptureWriter::CaptureWriter(const CaptureSettings &settings)
-    : settings(settings)
+CaptureWriter::CaptureWriter(const CaptureSettings &settings, BlobCache *cache)
+    : settings(settings), cache(cache)
 {
 }
 
 CaptureResult CaptureWriter::writeCapture(helium::BaseObject *frame)
 {
   collectObject(frame);
+  text.reserve(1024 + nodes.size() * expectedBytesPerObject);
 
   text += "anari-capture 2\n\n";
 
@@ -77,9 +71,9 @@ CaptureResult CaptureWriter::writeCapture(helium::BaseObject *frame)
   }
   text += "}\n";
 
-  for (helium::BaseObject *o : objects) {
+  for (const Node &node : nodes) {
     text += '\n';
-    writeObject(o);
+    writeObject(node);
   }
 
   if (!warnings.empty()) {
@@ -91,6 +85,8 @@ CaptureResult CaptureWriter::writeCapture(helium::BaseObject *frame)
     }
     text += "}\n";
   }
+  if (cache)
+    cache->endRender();
 
   CaptureResult result;
   result.text = std::move(text);
@@ -99,87 +95,117 @@ CaptureResult CaptureWriter::writeCapture(helium::BaseObject *frame)
   return result;
 }
 
+uint32_t CaptureWriter::nextOrdinal(ANARIDataType type)
+{
+  if (type >= ANARI_LIBRARY && type <= ANARI_WORLD)
+    return objectTypeCounters[type - ANARI_LIBRARY]++;
+  return otherTypeCounters[type]++;
+}
+
 // An explicit stack instead of recursion, so that a long chain of objects
 // cannot exhaust the thread's stack. Children are pushed in reverse so that
 // they come off in the order a recursive walk would visit them.
 void CaptureWriter::collectObject(helium::BaseObject *root)
 {
   std::vector<helium::BaseObject *> pending{root};
+  std::vector<helium::BaseObject *> next;
   while (!pending.empty()) {
     helium::BaseObject *o = pending.back();
     pending.pop_back();
-    if (o == nullptr || ids.count(o) != 0)
+    if (o == nullptr)
       continue;
-    const ANARIDataType type = o->type();
-    uint32_t &ordinal = typeCounters[type];
-    std::string id = objectTypeName(type);
-    id += '@';
-    id += std::to_string(ordinal++);
-    ids.emplace(o, std::move(id));
-    objects.push_back(o);
+    const auto [at, inserted] =
+        nodeOf.emplace(o, static_cast<uint32_t>(nodes.size()));
+    if (!inserted)
+      continue;
+    (void)at;
 
-    const std::vector<helium::BaseObject *> next = referencedObjects(o);
+    Node node;
+    node.object = o;
+    node.type = o->type();
+    node.ordinal = nextOrdinal(node.type);
+    node.array = dynamic_cast<const helium::Array *>(o);
+    if (node.array == nullptr)
+      node.committed = dynamic_cast<const CommittedParams *>(o);
+    if (node.committed != nullptr) {
+      node.params.reserve(node.committed->params.size());
+      for (const Param &p : node.committed->params)
+        node.params.push_back(&p);
+      std::sort(
+          node.params.begin(), node.params.end(),
+          [](const Param *a, const Param *b) { return a->first < b->first; });
+    }
+    nodes.push_back(std::move(node));
+
+    next.clear();
+    referencedObjects(nodes.back(), next);
     pending.insert(pending.end(), next.rbegin(), next.rend());
   }
 }
 
-std::vector<helium::BaseObject *>
-CaptureWriter::referencedObjects(const helium::BaseObject *o) const
+void CaptureWriter::referencedObjects(
+    const Node &node, std::vector<helium::BaseObject *> &next) const
 {
-  std::vector<helium::BaseObject *> next;
-  for (const Param *p : sortedParams(o)) {
+  for (const Param *p : node.params) {
     if (isObjectType(p->second.type())) {
       if (helium::BaseObject *target = objectOf(p->second))
         next.push_back(target);
     }
   }
-  if (const helium::Array *array = arrayOf(o)) {
-    if (isObjectType(array->elementType())) {
-      for (helium::BaseObject *h : readArrayContents(*array).handles) {
-        if (h != nullptr)
-          next.push_back(h);
-      }
+  if (node.array != nullptr && isObjectType(node.array->elementType())) {
+    for (helium::BaseObject *h : readArrayContents(*node.array).handles) {
+      if (h != nullptr)
+        next.push_back(h);
     }
   }
-  return next;
 }
 
-std::vector<const CaptureWriter::Param *>
-CaptureWriter::sortedParams(const helium::BaseObject *o) const
+void CaptureWriter::appendId(const Node &node)
 {
-  std::vector<const Param *> sorted;
-  const CommittedParams *committed = committedParamsOf(o);
-  if (committed == nullptr)
-    return sorted;
-  sorted.reserve(committed->params.size());
-  for (const Param &p : committed->params)
-    sorted.push_back(&p);
-  std::sort(sorted.begin(), sorted.end(),
-            [](const Param *a, const Param *b) { return a->first < b->first; });
-  return sorted;
+  text += objectTypeName(node.type);
+  text += '@';
+  appendDecimal(text, node.ordinal);
 }
 
-void CaptureWriter::writeObject(helium::BaseObject *o)
+// Every object the text names was collected under the same conditions; the
+// fallback only keeps a broken invariant from reading past the nodes.
+void CaptureWriter::appendIdOf(const helium::BaseObject *o)
 {
-  const std::string &id = idOf(o);
-  if (arrayOf(o) != nullptr) {
-    writeArray(id, o);
+  const auto found = nodeOf.find(o);
+  if (found == nodeOf.end())
+    text += "null";
+  else
+    appendId(nodes[found->second]);
+}
+
+std::string CaptureWriter::idText(const Node &node) const
+{
+  std::string id = objectTypeName(node.type);
+  id += '@';
+  appendDecimal(id, node.ordinal);
+  return id;
+}
+
+void CaptureWriter::writeObject(const Node &node)
+{
+  if (node.array != nullptr) {
+    writeArray(node);
     return;
   }
 
-  text += id;
-  if (const CommittedParams *committed = committedParamsOf(o)) {
+  appendId(node);
+  if (const CommittedParams *committed = node.committed) {
     if (!committed->subtype.empty()) {
       text += ' ';
       text += quoteString(committed->subtype);
     }
-    std::vector<std::string> found =
-        checkObject(id, o->type(), committed->subtype, committed->params);
+    std::vector<std::string> found = checkObject(
+        idText(node), node.type, committed->subtype, committed->params);
     for (std::string &w : found)
       warnings.push_back(std::move(w));
   }
   text += " {\n";
-  for (const Param *p : sortedParams(o)) {
+  for (const Param *p : node.params) {
     text += "  ";
     text += parameterNameText(p->first);
     text += ' ';
@@ -210,27 +236,29 @@ void CaptureWriter::writeParameterValue(const helium::AnariAny &value)
     text += "<opaque>";
   } else if (isObjectType(type)) {
     const helium::BaseObject *target = objectOf(value);
-    text += target ? idOf(target) : std::string("null");
+    if (target)
+      appendIdOf(target);
+    else
+      text += "null";
   } else {
     appendElementText(text, layoutOfType(type), value.data());
   }
   text += '\n';
 }
 
-void CaptureWriter::writeArray(const std::string &id,
-                               const helium::BaseObject *o)
+void CaptureWriter::writeArray(const Node &node)
 {
-  const helium::Array &array = *arrayOf(o);
+  const helium::Array &array = *node.array;
   const ArrayContents contents = readArrayContents(array);
   const ANARIDataType type = contents.elementType;
 
   if (array.isMapped())
-    warnings.push_back(id + ": array is still mapped at render time");
+    warnings.push_back(idText(node) + ": array is still mapped at render time");
   if (contents.elementsLost)
-    warnings.push_back(id + ": the elements of the active range are no longer "
-                            "available");
+    warnings.push_back(idText(node) + ": the elements of the active range are "
+                                      "no longer available");
 
-  text += id;
+  appendId(node);
   text += " {\n  elementType ";
   text += typeName(type);
   text += "\n  dimensions (";
@@ -253,7 +281,10 @@ void CaptureWriter::writeArray(const std::string &id,
     }
     for (const helium::BaseObject *h : contents.handles) {
       text += "    ";
-      text += h ? idOf(h) : std::string("null");
+      if (h)
+        appendIdOf(h);
+      else
+        text += "null";
       text += '\n';
     }
     text += "  ]\n";
@@ -261,25 +292,7 @@ void CaptureWriter::writeArray(const std::string &id,
     text += "  count ";
     appendDecimal(text, count);
     text += '\n';
-    if (layout.kind == Layout::Float || layout.kind == Layout::Int ||
-        layout.kind == Layout::UInt) {
-      const ComponentExtremes e =
-          componentExtremes(layout, contents.data, count, elementSize);
-      text += "  min ";
-      text += tupleText(e.minimum.data(), e.minimum.size());
-      text += "\n  max ";
-      text += tupleText(e.maximum.data(), e.maximum.size());
-      text += '\n';
-    }
-    const uint64_t bytes = count * elementSize;
-    const std::string name = blobName(type, contents.sizes, contents.dimensions,
-                                      contents.data, bytes);
-    auto [blob, inserted] = blobs.try_emplace(name);
-    if (inserted)
-      blob->second.assign(contents.data, contents.data + bytes);
-    text += "  blob ";
-    text += name;
-    text += '\n';
+    writeBlob(array, contents);
   } else {
     // Without readable memory the list stays empty rather than guessing.
     text += "  data [\n";
@@ -295,6 +308,34 @@ void CaptureWriter::writeArray(const std::string &id,
   text += "}\n";
 }
 
+// The "min", "max" and "blob" lines of a large array. An array unchanged
+// since the last render is not read again: its name and extremes come from
+// the cache. A mapped array may be changing, so it is always read.
+void CaptureWriter::writeBlob(const helium::Array &array,
+                              const ArrayContents &contents)
+{
+  BlobSummary current;
+  current.dataModified = array.isMapped() ? 0 : array.lastDataModified();
+  current.elementType = contents.elementType;
+  std::copy(contents.sizes, contents.sizes + 3, current.sizes);
+  current.dimensions = contents.dimensions;
+  current.data = contents.data;
+
+  const BlobSummary *summary = cache ? cache->find(&array, current) : nullptr;
+  if (summary == nullptr) {
+    summarizeBlob(current, contents.count());
+    summary = &current;
+  }
+  text += summary->extremesText;
+  text += "  blob ";
+  text += summary->name;
+  text += '\n';
+  const uint64_t bytes = contents.count() * anariSizeOf(contents.elementType);
+  blobs.try_emplace(summary->name, BlobBytes{contents.data, bytes});
+  if (cache && summary == &current)
+    cache->keep(&array, std::move(current));
+}
+
 void CaptureWriter::writeStringList(const std::vector<std::string> &items)
 {
   if (items.empty()) {
@@ -308,23 +349,6 @@ void CaptureWriter::writeStringList(const std::vector<std::string> &items)
     text += '\n';
   }
   text += "  ]\n";
-}
-
-// Every object the text names was collected under the same conditions; the
-// fallback only keeps a broken invariant from reading past the map.
-const std::string &CaptureWriter::idOf(const helium::BaseObject *o) const
-{
-  static const std::string missing = "null";
-  const auto found = ids.find(o);
-  return found != ids.end() ? found->second : missing;
-}
-
-std::string CaptureWriter::blobName(int elementType, const uint64_t *sizes,
-                                    uint32_t dimensions, const void *data,
-                                    uint64_t bytes)
-{
-  return capture_text::blobName(static_cast<uint32_t>(elementType), sizes,
-                                dimensions, data, bytes);
 }
 
 } // namespace capture_device

@@ -24,6 +24,7 @@
 #include <string>
 #include <vector>
 
+#include <malloc.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -50,8 +51,10 @@ double statusBytes(const char *field)
 }
 
 // Runs work in a child process, whose memory starts as this one's, and
-// returns what work returns there; negative when the child failed. So the
-// memory a run takes is not hidden by memory an earlier run freed.
+// returns what work returns there; negative when the child failed. The
+// child first gives the memory that earlier runs freed back to the system
+// and resets its peak, so that the memory a run takes shows in VmRSS and
+// VmHWM.
 template <typename Work> double inChildProcess(Work work)
 {
   int channel[2];
@@ -61,6 +64,8 @@ template <typename Work> double inChildProcess(Work work)
   const pid_t child = fork();
   if (child == 0) {
     close(channel[0]);
+    malloc_trim(0);
+    std::ofstream("/proc/self/clear_refs") << "5";
     const double result = work();
     const ssize_t ignored = write(channel[1], &result, sizeof(result));
     (void)ignored;
@@ -68,8 +73,8 @@ template <typename Work> double inChildProcess(Work work)
   }
   close(channel[1]);
   double result = -1;
-  if (child < 0 || read(channel[0], &result, sizeof(result)) !=
-                       ssize_t(sizeof(result)))
+  if (child < 0 ||
+      read(channel[0], &result, sizeof(result)) != ssize_t(sizeof(result)))
     result = -1;
   close(channel[0]);
   int status = 0;
@@ -447,16 +452,16 @@ BENCHMARK_CAPTURE(largeArrayMemory, inMemory, false)
 
 const capture_bench::Ratio ratios[] = {
     {"flat scene capture beside fwrite of its text",
-     "BM_FwriteOfTheSceneText/1048576", "BM_FlatSceneCapture/1048576/iterations:3",
-     0, 0.6},
-    {"first render of a 480 MB array, to a directory",
-     "BM_Fnv1aLoop/41943040", LARGE(first_toDirectory), 1.2},
+     "BM_FwriteOfTheSceneText/1048576",
+     "BM_FlatSceneCapture/1048576/iterations:3", 0, 0.6},
+    {"first render of a 480 MB array, to a directory", "BM_Fnv1aLoop/41943040",
+     LARGE(first_toDirectory), 1.2},
     {"first render of a 480 MB array, in memory", "BM_Fnv1aLoop/41943040",
      LARGE(first_inMemory), 1.2},
     {"second render of the unchanged array, to a directory",
      "BM_Fnv1aLoop/41943040", LARGE(second_toDirectory), 0.02},
-    {"second render of the unchanged array, in memory",
-     "BM_Fnv1aLoop/41943040", LARGE(second_inMemory), 0.02},
+    {"second render of the unchanged array, in memory", "BM_Fnv1aLoop/41943040",
+     LARGE(second_inMemory), 0.02},
     {"memory per object of the flat scene beside sink",
      "sceneMemory/sink/1048576/iterations:1",
      "sceneMemory/capture/1048576/iterations:1", 500.0 / 104.0, 0, nullptr,
