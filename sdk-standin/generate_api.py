@@ -11,6 +11,11 @@ after clang-format, so this only needs to run when the definitions change:
   anari/frontend/anari_enums.h   type codes and the other enumerations
   anari/anari.h                  handles, structs, callbacks, API functions
   anari/frontend/type_utility.h  anariSizeOf and its companions
+  anari/frontend/anari_extension_utility.h
+                                 ANARIExtensions, a flag per extension
+
+The extension list is made of the files that declare an extension, so pass
+all of them (khr_*.json).
 """
 
 import json
@@ -26,10 +31,13 @@ BANNER = (
 def load_definitions(paths):
     """Merges the definition files; later files extend earlier ones."""
     merged = {"enums": [], "opaqueTypes": [], "functionTypedefs": [],
-              "structs": [], "functions": []}
+              "structs": [], "functions": [], "extensions": []}
     for path in paths:
         with open(path, encoding="utf-8") as f:
             data = json.load(f)
+        info = data.get("info", {})
+        if info.get("type") == "extension":
+            merged["extensions"].append("ANARI_" + info["name"])
         for enum in data.get("enums", []):
             known = next((e for e in merged["enums"]
                           if e["name"] == enum["name"]), None)
@@ -235,6 +243,90 @@ def type_utility_header(defs):
     return "".join(out)
 
 
+def extension_utility_header(defs):
+    """ANARIExtensions and the functions that fill it from the extension
+    lists a library, a device or an object reports. The functions are
+    defined where ANARI_EXTENSION_UTILITY_IMPL is defined before the
+    include, in one source file of the application."""
+    names = sorted(set(defs["extensions"]))
+    out = [BANNER, "\n#pragma once\n\n#include <anari/anari.h>\n\n"]
+    out.append("#ifdef __cplusplus\nextern \"C\" {\n#endif\n\n")
+    out.append("// One flag per extension: 1 when the list it was filled "
+               "from names it.\n")
+    out.append("typedef struct\n{\n")
+    out.extend(f"  int {name};\n" for name in names)
+    out.append("} ANARIExtensions;\n\n")
+    out.append("// Every extension name above, ending with a null pointer.\n"
+               "static inline const char *const *anariGetExtensionNames(void)"
+               "\n{\n  static const char *const names[] = {\n")
+    out.extend(f"      \"{name}\",\n" for name in names)
+    out.append("      0};\n  return names;\n}\n\n")
+    out.append(
+        "// These clear *extensions, set the flags of the names the list "
+        "holds and\n"
+        "// return 0, or return 1 when there is no list.\n"
+        "int anariGetDeviceExtensionStruct(ANARIExtensions *extensions,\n"
+        "    ANARILibrary library, const char *deviceName);\n"
+        "int anariGetObjectExtensionStruct(ANARIExtensions *extensions,\n"
+        "    ANARIDevice device, ANARIDataType objectType,\n"
+        "    const char *objectName);\n"
+        "int anariGetInstanceExtensionStruct(ANARIExtensions *extensions,\n"
+        "    ANARIDevice device, ANARIObject object);\n\n")
+    out.append("#ifdef ANARI_EXTENSION_UTILITY_IMPL\n"
+               "#include <stddef.h>\n#include <stdlib.h>\n"
+               "#include <string.h>\n\n")
+    out.append("typedef struct\n{\n  const char *name;\n  size_t offset;\n"
+               "} ANARIExtensionFlag_;\n\n")
+    out.append("// Sorted by name, for bsearch.\n"
+               "static const ANARIExtensionFlag_ anariExtensionFlags_[] = {\n")
+    out.extend(f"    {{\"{name}\", offsetof(ANARIExtensions, {name})}},\n"
+               for name in names)
+    out.append("};\n\n")
+    out.append(
+        "static int anariCompareExtensionFlag_(const void *key, "
+        "const void *flag)\n{\n"
+        "  return strcmp((const char *)key, "
+        "((const ANARIExtensionFlag_ *)flag)->name);\n}\n\n"
+        "static int anariFillExtensions_(ANARIExtensions *extensions,\n"
+        "    const char *const *list)\n{\n"
+        "  memset(extensions, 0, sizeof(*extensions));\n"
+        "  if (!list)\n    return 1;\n"
+        "  for (; *list; ++list) {\n"
+        "    const ANARIExtensionFlag_ *flag = "
+        "(const ANARIExtensionFlag_ *)bsearch(*list,\n"
+        "        anariExtensionFlags_,\n"
+        "        sizeof(anariExtensionFlags_) / "
+        "sizeof(anariExtensionFlags_[0]),\n"
+        "        sizeof(anariExtensionFlags_[0]), "
+        "anariCompareExtensionFlag_);\n"
+        "    if (flag)\n"
+        "      *(int *)((char *)extensions + flag->offset) = 1;\n"
+        "  }\n  return 0;\n}\n\n"
+        "int anariGetDeviceExtensionStruct(ANARIExtensions *extensions,\n"
+        "    ANARILibrary library, const char *deviceName)\n{\n"
+        "  return anariFillExtensions_(extensions,\n"
+        "      anariGetDeviceExtensions(library, deviceName));\n}\n\n"
+        "int anariGetObjectExtensionStruct(ANARIExtensions *extensions,\n"
+        "    ANARIDevice device, ANARIDataType objectType,\n"
+        "    const char *objectName)\n{\n"
+        "  const void *list = anariGetObjectInfo(\n"
+        "      device, objectType, objectName, \"extension\", "
+        "ANARI_STRING_LIST);\n"
+        "  return anariFillExtensions_(extensions, "
+        "(const char *const *)list);\n}\n\n"
+        "int anariGetInstanceExtensionStruct(ANARIExtensions *extensions,\n"
+        "    ANARIDevice device, ANARIObject object)\n{\n"
+        "  const char *const *list = 0;\n"
+        "  if (!anariGetProperty(device, object, \"extension\", "
+        "ANARI_STRING_LIST,\n"
+        "          &list, sizeof(list), ANARI_WAIT))\n"
+        "    list = 0;\n"
+        "  return anariFillExtensions_(extensions, list);\n}\n")
+    out.append("#endif // ANARI_EXTENSION_UTILITY_IMPL\n\n")
+    out.append("#ifdef __cplusplus\n} // extern \"C\"\n#endif\n")
+    return "".join(out)
+
+
 def main(argv):
     if len(argv) < 3:
         sys.stderr.write(__doc__)
@@ -245,6 +337,8 @@ def main(argv):
         "anari/frontend/anari_enums.h": enums_header(defs),
         "anari/anari.h": anari_header(defs),
         "anari/frontend/type_utility.h": type_utility_header(defs),
+        "anari/frontend/anari_extension_utility.h":
+            extension_utility_header(defs),
     }
     for relative, text in outputs.items():
         path = include_dir / relative
