@@ -96,7 +96,10 @@ void Differ::reportArrayField(const std::string &path, const char *field,
                               std::string_view actual)
 {
   const std::string at = join(path, field);
-  if (!m_rules.ignores(at) && !countedOnly())
+  if (m_rules.ignores(at))
+    return;
+  countStructure();
+  if (!countedOnly())
     add(at, expected, actual);
 }
 

@@ -292,6 +292,7 @@ void Differ::compareRef(const std::string &path, std::string_view e,
 void Differ::reportNullMismatch(const std::string &path, std::string_view e,
                                 std::string_view a)
 {
+  countStructure();
   // The object against null must exist whether or not the difference is
   // kept: the verdict never depends on the report limit.
   if (isReference(e))
@@ -328,6 +329,7 @@ void Differ::unpair(Visit &visit)
 void Differ::reportPairedElsewhere(const std::string &path, int side,
                                    std::string_view id)
 {
+  countStructure();
   if (countedOnly())
     return;
   const Visit &visit = this->visit(side, id);
@@ -360,7 +362,10 @@ void Differ::reportSubtype(const std::string &path, const Block &bE,
                            const Block &bA)
 {
   const std::string at = join(path, "@subtype");
-  if (m_rules.ignores(at) || countedOnly())
+  if (m_rules.ignores(at))
+    return;
+  countStructure();
+  if (countedOnly())
     return;
   add(at,
       bE.hasSubtype ? std::string_view(bE.subtype) : std::string_view("<none>"),
@@ -385,11 +390,13 @@ void Differ::compareValueEntry(const std::string &p, const Entry *x,
 {
   // The texts of a difference are built only when it will be kept.
   if (!x || !y) {
+    countStructure();
     if (!countedOnly()) {
       add(p, x ? describeEntry(*x) : std::string("<absent>"),
           y ? describeEntry(*y) : std::string("<absent>"));
     }
   } else if (x->type != y->type) {
+    countStructure();
     if (!countedOnly())
       add(p, "type " + std::string(x->type), y->type);
   } else if (x->isList || y->isList) {

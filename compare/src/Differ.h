@@ -190,6 +190,32 @@ private:
   static constexpr uint64_t kBlobElementWork = 1;
   void countTrialWork(uint64_t units);
   [[noreturn]] static void exceedLimit(const std::string &what);
+  // What a trial comparison found: differences of structure (subtypes,
+  // parameters present on one side, types, references, array shapes) and
+  // all differences.
+  struct TrialCost
+  {
+    size_t structure{0};
+    size_t differences{0};
+  };
+  TrialCost trialCost(const std::string &path, std::string_view e,
+                      std::string_view a);
+  // Counts a difference of structure met during a trial.
+  void countStructure()
+  {
+    if (m_probing)
+      ++m_probeStructure;
+  }
+  // After both passes of compareUnordered: pairs each leftover element with
+  // its closest leftover partner and compares the two for real.
+  [[gnu::noinline]] void explainLeftovers(const std::string &path,
+                                          const Items &expectedItems,
+                                          const Items &actualItems,
+                                          std::vector<bool> &matchedExpected,
+                                          std::vector<bool> &matchedActual);
+  // Hashes of an object's entries (name, type and content), the evidence
+  // explainLeftovers pairs leftovers by.
+  std::vector<uint64_t> entrySignatures(int side, std::string_view id);
 
   std::array<const Capture *, 2> m_captures;
   std::array<const detail::Model *, 2> m_models;
@@ -213,6 +239,7 @@ private:
   std::array<std::vector<HashState>, 2> m_hashState;
   bool m_probing{false};
   size_t m_probeCount{0};
+  size_t m_probeStructure{0}; // the structural share of m_probeCount
 
   EngineLimits m_limits;
   PathRules m_rules;

@@ -1,9 +1,9 @@
 #include "Differ.h"
 
+#include "Fnv1a.h"
 #include "InvalidCapture.h"
 
 #include <algorithm>
-#include <charconv>
 
 namespace anari::velcomp {
 
@@ -14,37 +14,6 @@ namespace {
 
 constexpr uint64_t kNullHash = 0x9e3779b97f4a7c15ull;
 constexpr uint64_t kOpaqueHash = 0x6a09e667f3bcc909ull;
-
-// 64-bit FNV-1a over a stream of byte strings and separators.
-class Fnv1a
-{
-public:
-  // Out of line, like the cache operations below, to keep the frame of the
-  // hash recursion small.
-  [[gnu::noinline]] void bytes(std::string_view text)
-  {
-    for (unsigned char c : text)
-      byte(c);
-  }
-  void separator() { byte(0xff); }
-  [[gnu::noinline]] void number(uint64_t value)
-  {
-    char digits[24];
-    const auto end = std::to_chars(digits, digits + sizeof(digits), value).ptr;
-    for (const char *p = digits; p != end; ++p)
-      byte(static_cast<unsigned char>(*p));
-  }
-  uint64_t value() const { return m_hash; }
-
-private:
-  void byte(unsigned char c)
-  {
-    m_hash ^= c;
-    m_hash *= 0x100000001b3ull;
-  }
-
-  uint64_t m_hash{0xcbf29ce484222325ull};
-};
 
 } // namespace
 
@@ -163,10 +132,17 @@ void Differ::countTrialWork(uint64_t units)
 bool Differ::trial(const std::string &path, std::string_view e,
                    std::string_view a)
 {
+  return trialCost(path, e, a).differences == 0;
+}
+
+Differ::TrialCost Differ::trialCost(const std::string &path, std::string_view e,
+                                    std::string_view a)
+{
   const size_t logLength = m_pairLog.size();
   const size_t pathsLength = m_paths.size();
   const bool wasProbing = m_probing;
   const size_t probeCount = m_probeCount;
+  const size_t probeStructure = m_probeStructure;
   m_probing = true;
   compareRef(path, e, a);
   m_probing = wasProbing;
@@ -179,11 +155,13 @@ bool Differ::trial(const std::string &path, std::string_view e,
     m_pairLog.pop_back();
   }
   m_paths.resize(pathsLength);
-  const bool success = m_probeCount == probeCount;
+  const TrialCost cost{m_probeStructure - probeStructure,
+                       m_probeCount - probeCount};
   // The differences of a trial are its own: an enclosing trial counts only
   // the real comparisons made inside it, not the failed attempts of this one.
   m_probeCount = probeCount;
-  return success;
+  m_probeStructure = probeStructure;
+  return cost;
 }
 
 namespace {
@@ -205,6 +183,10 @@ void Differ::compareUnordered(const std::string &path, const Items &eItems,
   for (const auto &[i, k] : exactMatches(eItems, aItems, matchedE, matchedA))
     compareRef(elementPath(path, i), eItems[i], aItems[k]);
   matchWithinTolerance(path, eItems, aItems, matchedE, matchedA);
+  // A trial only needs to know that something differs; the real comparison
+  // tells what by pairing each leftover with its closest partner.
+  if (!m_probing)
+    explainLeftovers(path, eItems, aItems, matchedE, matchedA);
   reportUnmatched(path, eItems, aItems, matchedE, matchedA);
 }
 
@@ -273,6 +255,16 @@ void Differ::reportUnmatched(const std::string &path, const Items &eItems,
                              const std::vector<bool> &matchedE,
                              const std::vector<bool> &matchedA)
 {
+  // Inside a trial, leftovers on both sides would be explained as pairs in
+  // the real comparison; only those beyond the other side's differ in
+  // structure.
+  if (m_probing) {
+    const auto open = [](const std::vector<bool> &matched) {
+      return size_t(std::count(matched.begin(), matched.end(), false));
+    };
+    const size_t e = open(matchedE), a = open(matchedA);
+    m_probeStructure += e > a ? e - a : a - e;
+  }
   for (size_t i = 0; i < eItems.size(); ++i) {
     if (!matchedE[i] && !countedOnly()) {
       addNote(elementPath(path, i),

@@ -74,10 +74,12 @@ TEST(Robustness, NestedUnorderedArraysWithinTheDepthLimitCompare)
   options.allArraysUnordered = true;
   const DiffResult result =
       diffTexts(arrayChain(495, "1"), arrayChain(495, "2"), options);
+  // Each level's leftover pair is explained, down to the changed value.
+  std::string path = "next";
+  for (int level = 0; level < 494; ++level)
+    path += ".next[0~0]";
   EXPECT_EQ(messages(result),
-            (std::vector<std::string>{
-                "next.next[0]: no matching element, expected an object",
-                "next.next[0]: unexpected element, an object"}));
+            (std::vector<std::string>{path + ".value: expected 1, got 2"}));
   EXPECT_EQ(
       diffTexts(arrayChain(495, "1"), arrayChain(495, "1"), options).status, 0);
 }
@@ -123,7 +125,8 @@ TEST(Robustness, QuadraticMatchingIsBounded)
 
   const DiffResult unbounded = diffTexts(e, a, options);
   EXPECT_EQ(unbounded.status, 1);
-  EXPECT_EQ(unbounded.total, 80u); // every element unmatched on both sides
+  // No element matched on either side; each pair is explained by its id.
+  EXPECT_EQ(unbounded.total, 40u);
 
   options.maxTrialWork = 100;
   const DiffResult bounded = diffTexts(e, a, options);
@@ -153,7 +156,8 @@ TEST(Robustness, TrialWorkCountsTheEntriesCompared)
   const std::string a = oneSurfaceListed(40, 400, "2");
   DiffOptions options;
   options.unorderedArrays = {"world.surface"};
-  EXPECT_EQ(diffTexts(e, a, options).total, 80u);
+  // The leftovers are explained as pairs: the one surface's 400 parameters.
+  EXPECT_EQ(diffTexts(e, a, options).total, 400u);
 
   options.maxTrialWork = 1000000; // far more than 1600 trials
   const DiffResult bounded = diffTexts(e, a, options);

@@ -165,9 +165,10 @@ TEST(Unordered, SecondPassMatchesWithinTolerance)
   const std::string e = surfaces({"1", "2"});
   const std::string a = surfaces({"2.0000001", "1"});
   EXPECT_EQ(diffTexts(e, a, allUnordered(1e-6)).status, 0);
+  // Without tolerance the two are left over, and explained as a pair.
   EXPECT_EQ(messages(diffTexts(e, a, allUnordered())),
-            (Lines{"world.surface[1]: no matching element, expected a surface",
-                   "world.surface[0]: unexpected element, a surface"}));
+            (Lines{"world.surface[1~0].geometry.radius: expected 2, got "
+                   "2.0000001"}));
 }
 
 TEST(Unordered, MissingElementsAreNamedAfterTheDimensions)

@@ -123,7 +123,7 @@ array1d@0 {
     geometry@0
   ]
 }
-geometry@0 {
+geometry@0 "sphere" {
   v ANARI_INT32 1
 }
 geometry@1 {
@@ -295,14 +295,16 @@ INSTANTIATE_TEST_SUITE_P(
                     {},
                     unordered(),
                     "the captures match\n"},
-        // A failed trial leaves no first path behind.
+        // A failed trial leaves no first path behind (the subtype keeps the
+        // two elements from being explained as a pair).
         VerdictCase{"failedTrialLeavesNoFirstPath",
                     kTrialThenShared,
                     {},
                     kTrialThenSharedActual,
                     {},
                     unordered(),
-                    "a[0]: no matching element, expected a geometry\n"
+                    "a[0]: no matching element, expected a geometry "
+                    "\"sphere\"\n"
                     "a[0]: unexpected element, a geometry\n"
                     "zz: expected another object, got the object also at z\n"
                     "3 differences\n"}),

@@ -1,0 +1,168 @@
+// The elements of an unordered array that neither pass matched: each is
+// paired with its closest leftover partner, so that the report tells what
+// changed instead of one note per side.
+
+#include "Differ.h"
+
+#include "Fnv1a.h"
+
+#include <algorithm>
+#include <unordered_map>
+
+namespace anari::velcomp {
+
+using detail::Block;
+using detail::Entry;
+
+namespace {
+
+// An entry whose content many leftovers share (a material used by every
+// surface) tells none of them apart; such signatures are not looked at,
+// which also keeps the pairing linear.
+constexpr size_t kMaxSharers = 16;
+// Candidates tried by a trial per leftover: the best by shared entries and
+// the next one of the same kind in array order.
+constexpr size_t kMaxCandidates = 3;
+
+std::string elementPair(const std::string &path, size_t i, size_t k)
+{
+  return path + "[" + std::to_string(i) + "~" + std::to_string(k) + "]";
+}
+
+uint64_t kindOf(const Block &b)
+{
+  Fnv1a hash;
+  hash.bytes(b.type);
+  hash.separator();
+  if (b.hasSubtype)
+    hash.bytes(b.subtype);
+  return hash.value();
+}
+
+} // namespace
+
+std::vector<uint64_t> Differ::entrySignatures(int side, std::string_view id)
+{
+  const Block &b = block(side, id);
+  const uint64_t kind = kindOf(b);
+  const bool objectItems =
+      b.isArray() && detail::isObjectType(fieldOf(b, "elementType"));
+  std::vector<uint64_t> signatures;
+  signatures.reserve(b.entries.size());
+  for (const Entry &entry : b.entries) {
+    Fnv1a hash;
+    hash.number(kind);
+    hash.separator();
+    hash.bytes(entry.name);
+    hash.separator();
+    hash.bytes(entry.type);
+    hash.separator();
+    if (detail::isObjectType(entry.type)) {
+      hash.number(structuralHash(side, entry.value));
+    } else if (entry.isList) {
+      for (const auto &item : entry.items) {
+        if (objectItems)
+          hash.number(structuralHash(side, item));
+        else
+          hash.bytes(item);
+        hash.separator();
+      }
+    } else {
+      hash.bytes(entry.value);
+    }
+    signatures.push_back(hash.value());
+  }
+  return signatures;
+}
+
+void Differ::explainLeftovers(const std::string &path, const Items &eItems,
+                              const Items &aItems, std::vector<bool> &matchedE,
+                              std::vector<bool> &matchedA)
+{
+  std::vector<size_t> leftE, leftA;
+  for (size_t i = 0; i < eItems.size(); ++i) {
+    if (!matchedE[i] && eItems[i] != "null")
+      leftE.push_back(i);
+  }
+  for (size_t k = 0; k < aItems.size(); ++k) {
+    if (!matchedA[k] && aItems[k] != "null")
+      leftA.push_back(k);
+  }
+  if (leftE.empty() || leftA.empty())
+    return;
+
+  // The actual leftovers by the signatures of their entries, and by kind in
+  // array order.
+  std::unordered_map<uint64_t, std::vector<size_t>> bySignature;
+  std::unordered_map<uint64_t, std::vector<size_t>> byKind;
+  for (size_t k : leftA) {
+    for (uint64_t signature : entrySignatures(1, aItems[k])) {
+      std::vector<size_t> &sharers = bySignature[signature];
+      if (sharers.size() <= kMaxSharers &&
+          (sharers.empty() || sharers.back() != k))
+        sharers.push_back(k);
+    }
+    byKind[kindOf(block(1, aItems[k]))].push_back(k);
+  }
+  std::unordered_map<uint64_t, size_t> kindCursor;
+
+  std::unordered_map<size_t, size_t> shared; // actual index -> entries shared
+  std::vector<std::pair<size_t, size_t>> ranked;
+  for (size_t i : leftE) {
+    shared.clear();
+    for (uint64_t signature : entrySignatures(0, eItems[i])) {
+      const auto found = bySignature.find(signature);
+      if (found == bySignature.end() || found->second.size() > kMaxSharers)
+        continue;
+      for (size_t k : found->second) {
+        if (!matchedA[k])
+          ++shared[k];
+      }
+    }
+    ranked.assign(shared.begin(), shared.end());
+    std::sort(ranked.begin(), ranked.end(), [](const auto &x, const auto &y) {
+      return x.second != y.second ? x.second > y.second : x.first < y.first;
+    });
+    if (ranked.size() > kMaxCandidates)
+      ranked.resize(kMaxCandidates);
+
+    // Without shared entries, the next leftover of the same kind is a
+    // partner only if its structure is the same.
+    const uint64_t kind = kindOf(block(0, eItems[i]));
+    size_t sameKind = SIZE_MAX;
+    if (const auto found = byKind.find(kind); found != byKind.end()) {
+      size_t &cursor = kindCursor[kind];
+      while (cursor < found->second.size() && matchedA[found->second[cursor]])
+        ++cursor;
+      if (cursor < found->second.size())
+        sameKind = found->second[cursor];
+    }
+    if (sameKind != SIZE_MAX &&
+        std::none_of(ranked.begin(), ranked.end(),
+                     [&](const auto &r) { return r.first == sameKind; }))
+      ranked.emplace_back(sameKind, 0);
+
+    // The closest: the fewest differences of structure, then of any kind.
+    const std::string at = elementPair(path, i, 0);
+    size_t best = SIZE_MAX;
+    TrialCost bestCost;
+    for (const auto &[k, entries] : ranked) {
+      const TrialCost cost = trialCost(at, eItems[i], aItems[k]);
+      if (entries == 0 && cost.structure > 0)
+        continue;
+      if (best == SIZE_MAX || cost.structure < bestCost.structure ||
+          (cost.structure == bestCost.structure &&
+           cost.differences < bestCost.differences)) {
+        best = k;
+        bestCost = cost;
+      }
+    }
+    if (best == SIZE_MAX)
+      continue;
+    matchedE[i] = true;
+    matchedA[best] = true;
+    compareRef(elementPair(path, i, best), eItems[i], aItems[best]);
+  }
+}
+
+} // namespace anari::velcomp
