@@ -2,6 +2,7 @@
 
 #include "Fnv1a.h"
 #include "InvalidCapture.h"
+#include "ToleranceCandidates.h"
 
 #include <algorithm>
 
@@ -226,25 +227,60 @@ void Differ::matchWithinTolerance(const std::string &path, const Items &eItems,
                                   std::vector<bool> &matchedE,
                                   std::vector<bool> &matchedA)
 {
-  std::vector<size_t> openA;
+  std::vector<size_t> openE, openA;
+  for (size_t i = 0; i < eItems.size(); ++i) {
+    if (!matchedE[i])
+      openE.push_back(i);
+  }
   for (size_t k = 0; k < aItems.size(); ++k) {
     if (!matchedA[k])
       openA.push_back(k);
   }
-  for (size_t i = 0; i < eItems.size() && !openA.empty(); ++i) {
-    if (matchedE[i])
-      continue;
+  if (openE.empty() || openA.empty())
+    return;
+
+  // Trials run only for the actual elements that could match; see
+  // ToleranceCandidates. The first success among them is the first success
+  // among all open elements.
+  ToleranceCandidates candidates(
+      m_index, m_options,
+      [this](int side, std::string_view id) { return visit(side, id).paired; });
+  candidates.build(eItems, openE, aItems, openA);
+  std::vector<size_t> tried;
+  size_t openCount = openA.size();
+  for (const size_t i : openE) {
+    if (openCount == 0)
+      break;
     if (!m_probing)
       m_trialRootPath = path;
+    const std::string_view e = eItems[i];
+    // An element paired already compares by its partner alone, and an
+    // unpaired one never matches a paired or null actual element.
+    std::string_view partner;
+    const bool paired = e != "null" && visit(0, e).paired;
+    if (paired) {
+      partner = visit(0, e).partner;
+      tried.clear();
+      for (const size_t k : openA) {
+        if (aItems[k] == partner)
+          tried.push_back(k);
+      }
+    } else {
+      candidates.candidates(i, tried);
+    }
     const std::string at = elementPath(path, i);
-    for (size_t slot = 0; slot < openA.size(); ++slot) {
-      const size_t k = openA[slot];
-      if (!trial(at, eItems[i], aItems[k]))
+    for (const size_t k : tried) {
+      const std::string_view a = aItems[k];
+      if (matchedA[k])
+        continue;
+      if (!paired && e != "null" && (a == "null" || visit(1, a).paired))
+        continue;
+      if (!trial(at, e, a))
         continue;
       matchedE[i] = true;
       matchedA[k] = true;
-      openA.erase(openA.begin() + std::ptrdiff_t(slot));
-      compareRef(at, eItems[i], aItems[k]);
+      --openCount;
+      compareRef(at, e, a);
       break;
     }
   }

@@ -103,7 +103,8 @@ TEST(Robustness, DeepChainInAnUnorderedArrayEndsInAnError)
 
 TEST(Robustness, QuadraticMatchingIsBounded)
 {
-  // No element has an exact partner, so every pair is tried.
+  // No element has an exact partner, and every pair looks alike but for the
+  // contents of an array, so every pair is tried.
   std::string e = "frame@0 {\n  world ANARI_WORLD world@0\n}\n"
                   "world@0 {\n  surface ANARI_ARRAY1D array1d@0\n}\n"
                   "array1d@0 {\n  elementType ANARI_SURFACE\n"
@@ -114,9 +115,13 @@ TEST(Robustness, QuadraticMatchingIsBounded)
     const std::string id = "surface@" + std::to_string(i);
     e += "    " + id + "\n";
     a += "    " + id + "\n";
-    eSurfaces += id + " {\n  id ANARI_INT32 " + std::to_string(i) + "\n}\n";
-    aSurfaces +=
-        id + " {\n  id ANARI_INT32 " + std::to_string(-i - 1) + "\n}\n";
+    const std::string array = "array1d@" + std::to_string(i + 1);
+    const std::string head = id + " {\n  id ANARI_ARRAY1D " + array +
+                             "\n}\n" + array +
+                             " {\n  elementType ANARI_INT32\n"
+                             "  dimensions (1)\n  data [\n    ";
+    eSurfaces += head + std::to_string(i) + "\n  ]\n}\n";
+    aSurfaces += head + std::to_string(-i - 1) + "\n  ]\n}\n";
   }
   e += "  ]\n}\n" + eSurfaces;
   a += "  ]\n}\n" + aSurfaces;

@@ -284,4 +284,129 @@ TEST(Unordered, NonObjectArraysStayOrdered)
   EXPECT_EQ(diffTexts(e, a, allUnordered()).total, 2u);
 }
 
+// The second pass is greedy: each expected element takes the first actual
+// element within tolerance, even where another pairing would match all.
+TEST(Unordered, SecondPassTakesTheFirstFittingElement)
+{
+  const std::string e = surfaces({"1", "1.07"});
+  const std::string a = surfaces({"1.04", "1.001"});
+  EXPECT_EQ(messages(diffTexts(e, a, allUnordered(0.05))),
+            (Lines{"world.surface[1]: no matching element, expected a surface",
+                   "world.surface[1]: unexpected element, a surface"}));
+}
+
+// The same tolerances decide about every float the trial meets, whichever
+// of them comes first.
+TEST(Unordered, EveryFloatOfAnElementMustFit)
+{
+  const std::string e = surfaces({"(1, 5)", "(1, 7)", "(2, 5)"});
+  const std::string a = surfaces({"(2, 5.01)", "(1, 7.01)", "(1.01, 5)"});
+  EXPECT_EQ(diffTexts(e, a, allUnordered(0.02)).status, 0);
+  EXPECT_EQ(diffTexts(e, a, allUnordered(0.005)).total, 6u);
+  for (const auto &[x, y] : std::vector<std::pair<std::string, std::string>>{
+           {"nan", "nan"}, {"inf", "inf"}, {"-inf", "-inf"}, {"x", "x"}}) {
+    EXPECT_EQ(diffTexts(surfaces({"(" + x + ", 1)", "(2, 3)"}),
+                        surfaces({"(2, 3.001)", "(" + y + ", 1.001)"}),
+                        allUnordered(0.01))
+                  .status,
+              0)
+        << x;
+  }
+  EXPECT_EQ(diffTexts(surfaces({"(inf, 1)", "(2, 3)"}),
+                      surfaces({"(2, 3.001)", "(-inf, 1.001)"}),
+                      allUnordered(0.01))
+                .total,
+            2u);
+}
+
+// Relative and ulps tolerances reach as far as the values they scale with.
+TEST(Unordered, RelativeAndUlpTolerancesFindTheirPartners)
+{
+  Lines e, a;
+  for (int i = 0; i < 50; ++i) {
+    e.push_back(std::to_string(1000 * (i + 1)) + ".5");
+    a.insert(a.begin(), std::to_string(1000 * (i + 1)) + ".51");
+  }
+  DiffOptions relative = allUnordered();
+  relative.relTol = 1e-5;
+  EXPECT_EQ(diffTexts(surfaces(e), surfaces(a), relative).status, 0);
+  relative.relTol = 1e-9;
+  EXPECT_EQ(diffTexts(surfaces(e), surfaces(a), relative).total, 100u);
+
+  DiffOptions ulps = allUnordered();
+  ulps.ulps = 1;
+  EXPECT_EQ(diffTexts(surfaces({"1", "2"}),
+                      surfaces({"2.0000002", "1.0000001"}), ulps)
+                .status,
+            0);
+  ulps.ulps = 100;
+  EXPECT_EQ(diffTexts(surfaces({"0", "1e-44"}), surfaces({"1e-44", "0"}), ulps)
+                .status,
+            0);
+}
+
+// Surfaces that share one material, which an earlier parameter paired with a
+// material of another subtype: the surfaces compare that material by its
+// partner alone, so they match, and the subtype is reported once.
+TEST(Unordered, ObjectsPairedBeforeCompareByTheirPartner)
+{
+  const auto scene = [](const char *subtype, const Lines &radii) {
+    std::string text = "frame@0 {\n  material ANARI_MATERIAL material@0\n"
+                       "  world ANARI_WORLD world@0\n}\n"
+                       "material@0 " +
+                       std::string(subtype) + " {\n}\n";
+    Lines ids;
+    std::string blocks;
+    for (size_t i = 0; i < radii.size(); ++i) {
+      const std::string n = std::to_string(i);
+      ids.push_back("surface@" + n);
+      blocks += "surface@" + n +
+                " {\n  material ANARI_MATERIAL material@0\n  radius "
+                "ANARI_FLOAT32 " +
+                radii[i] + "\n}\n";
+    }
+    std::string world = worldWithSurfaces(ids);
+    world.erase(0, world.find("world@0 {"));
+    return text + world + blocks;
+  };
+  const DiffResult result = diffTexts(
+      scene("\"matte\"", {"1", "2", "3"}),
+      scene("\"pbr\"", {"3.001", "1.001", "2.001"}), allUnordered(0.01));
+  EXPECT_EQ(messages(result),
+            (Lines{"material.@subtype: expected \"matte\", got \"pbr\""}));
+}
+
+// An element reached before the array is paired already: it matches its
+// partner wherever that stands, and nothing else.
+TEST(Unordered, PairedElementsMatchTheirPartner)
+{
+  const auto scene = [](const Lines &order) {
+    std::string text = "frame@0 {\n  first ANARI_SURFACE surface@0\n"
+                       "  world ANARI_WORLD world@0\n}\n";
+    std::string world = worldWithSurfaces(order);
+    world.erase(0, world.find("world@0 {"));
+    return text + world +
+           "surface@0 {\n  radius ANARI_FLOAT32 1\n}\n"
+           "surface@1 {\n  radius ANARI_FLOAT32 1.001\n}\n";
+  };
+  EXPECT_EQ(diffTexts(scene({"surface@0", "surface@1"}),
+                      scene({"surface@1", "surface@0"}), allUnordered(0.01))
+                .status,
+            0);
+}
+
+// Thousands of surfaces that all moved within the tolerance are matched,
+// well within the trial budget.
+TEST(Unordered, ThousandsOfShiftedSurfacesMatch)
+{
+  Lines e, a;
+  for (int i = 0; i < 5000; ++i) {
+    e.push_back("(" + std::to_string(i) + ", 0.5, -2)");
+    a.push_back("(" + std::to_string((i * 7919) % 5000) + ".001, 0.501, -2)");
+  }
+  const DiffResult result =
+      diffTexts(surfaces(e), surfaces(a), allUnordered(1e-2));
+  EXPECT_EQ(result.report(), "the captures match\n");
+}
+
 } // namespace

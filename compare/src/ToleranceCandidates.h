@@ -1,0 +1,86 @@
+#pragma once
+
+// Which actual elements of an unordered array a trial comparison could
+// possibly match with an expected element, so that trials run only for
+// those instead of for every pair.
+//
+// Each element gets a shape: a hash of what a trial compares exactly
+// (subtypes, parameter names and types, texts of non-float values, list
+// items, element types and dimensions of arrays), with the float values left
+// out, and the float values themselves in the order the trial meets them.
+// A trial that succeeds has compared equal shapes and floats that match one
+// by one under the tolerances, so elements of other shapes, and elements
+// whose floats are farther apart than the tolerances reach, are never tried.
+// Candidates come in ascending order, so the first one whose trial succeeds
+// is the first actual element that would succeed among all of them.
+//
+// The shape follows references into the objects an element refers to only
+// when no such object is shared between elements of a side or already
+// paired: a paired object is compared by its partner alone, not by content.
+
+#include "ObjectIndex.h"
+
+#include "velcomp/CaptureModel.h"
+#include "velcomp/Compare.h"
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+namespace anari::velcomp {
+
+class ToleranceCandidates
+{
+public:
+  using Items = detail::ModelList<detail::Text>;
+  // Whether the object with this ID of a side is paired at present.
+  using IsPaired = std::function<bool(int side, std::string_view id)>;
+
+  ToleranceCandidates(const std::array<ObjectIndex, 2> &index,
+                      const DiffOptions &options, IsPaired isPaired);
+
+  // Shapes of the open (unmatched) elements of both arrays.
+  void build(const Items &expected, const std::vector<size_t> &openExpected,
+             const Items &actual, const std::vector<size_t> &openActual);
+
+  // The open actual elements that expected element i could match, in
+  // ascending order (some of them may have been matched meanwhile).
+  void candidates(size_t i, std::vector<size_t> &out) const;
+
+private:
+  struct Shape
+  {
+    uint64_t hash{0};
+    std::vector<double> floats;
+    std::vector<bool> isDouble;
+  };
+  struct Bucket
+  {
+    std::vector<size_t> members; // actual indexes, ascending
+    size_t position{0};          // the float the members are sorted by
+    std::vector<std::pair<double, size_t>> byValue;
+  };
+
+  bool disjoint(int side, const Items &items,
+                const std::vector<size_t> &open) const;
+  void shapeOf(int side, std::string_view id, Shape &shape);
+  void shapeOfBlock(int side, size_t block, size_t depth, Shape &shape);
+  bool floatsMayMatch(const Shape &expected, const Shape &actual) const;
+
+  const std::array<ObjectIndex, 2> &m_index;
+  const DiffOptions &m_options;
+  IsPaired m_isPaired;
+  bool m_deep{false};
+  std::unordered_map<size_t, Shape> m_expected; // by expected index
+  std::unordered_map<size_t, Shape> m_actual;   // by actual index
+  std::unordered_map<uint64_t, Bucket> m_buckets;
+  // Shapes of referenced objects, per side by block number.
+  std::array<std::unordered_map<size_t, Shape>, 2> m_known;
+  std::array<std::vector<size_t>, 2> m_computing; // blocks on the way down
+};
+
+} // namespace anari::velcomp
