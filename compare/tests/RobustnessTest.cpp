@@ -116,8 +116,8 @@ TEST(Robustness, QuadraticMatchingIsBounded)
     e += "    " + id + "\n";
     a += "    " + id + "\n";
     const std::string array = "array1d@" + std::to_string(i + 1);
-    const std::string head = id + " {\n  id ANARI_ARRAY1D " + array +
-                             "\n}\n" + array +
+    const std::string head = id + " {\n  id ANARI_ARRAY1D " + array + "\n}\n" +
+                             array +
                              " {\n  elementType ANARI_INT32\n"
                              "  dimensions (1)\n  data [\n    ";
     eSurfaces += head + std::to_string(i) + "\n  ]\n}\n";
@@ -142,15 +142,21 @@ TEST(Robustness, QuadraticMatchingIsBounded)
 }
 
 // A world whose unordered surface array lists one surface `references`
-// times; the surface holds `entries` float parameters of the given value.
+// times; the surface holds `entries` float parameters and an array of one
+// float of the given value.
 std::string oneSurfaceListed(int references, int entries,
                              const std::string &value)
 {
   std::vector<std::string> ids(size_t(references), "surface@0");
   std::string text = worldWithSurfaces(ids) + "surface@0 {\n";
   for (int i = 0; i < entries; ++i)
-    text += "  p" + std::to_string(1000 + i) + " ANARI_FLOAT32 " + value + "\n";
-  return text + "}\n";
+    text += "  p" + std::to_string(1000 + i) + " ANARI_FLOAT32 0.5\n";
+  // The value lies in an array, whose contents only a trial compares.
+  return text +
+         "  q ANARI_ARRAY1D array1d@1\n}\narray1d@1 {\n"
+         "  elementType ANARI_FLOAT32\n  dimensions (1)\n  data [\n"
+         "    " +
+         value + "\n  ]\n}\n";
 }
 
 TEST(Robustness, TrialWorkCountsTheEntriesCompared)
