@@ -167,8 +167,10 @@ TEST(Robustness, TrialWorkCountsTheEntriesCompared)
   const std::string a = oneSurfaceListed(40, 400, "2");
   DiffOptions options;
   options.unorderedArrays = {"world.surface"};
-  // The leftovers are explained as pairs: the one surface's 400 parameters.
-  EXPECT_EQ(diffTexts(e, a, options).total, 400u);
+  // The leftovers are explained as a pair: the one element of its array.
+  EXPECT_EQ(
+      messages(diffTexts(e, a, options)),
+      (std::vector<std::string>{"world.surface[0~0].q[0]: expected 1, got 2"}));
 
   options.maxTrialWork = 1000000; // far more than 1600 trials
   const DiffResult bounded = diffTexts(e, a, options);

@@ -291,8 +291,8 @@ TEST(Unordered, SecondPassTakesTheFirstFittingElement)
   const std::string e = surfaces({"1", "1.07"});
   const std::string a = surfaces({"1.04", "1.001"});
   EXPECT_EQ(messages(diffTexts(e, a, allUnordered(0.05))),
-            (Lines{"world.surface[1]: no matching element, expected a surface",
-                   "world.surface[1]: unexpected element, a surface"}));
+            (Lines{"world.surface[1~1].geometry.radius: expected 1.07, got "
+                   "1.001"}));
 }
 
 // The same tolerances decide about every float the trial meets, whichever
@@ -302,7 +302,7 @@ TEST(Unordered, EveryFloatOfAnElementMustFit)
   const std::string e = surfaces({"(1, 5)", "(1, 7)", "(2, 5)"});
   const std::string a = surfaces({"(2, 5.01)", "(1, 7.01)", "(1.01, 5)"});
   EXPECT_EQ(diffTexts(e, a, allUnordered(0.02)).status, 0);
-  EXPECT_EQ(diffTexts(e, a, allUnordered(0.005)).total, 6u);
+  EXPECT_EQ(diffTexts(e, a, allUnordered(0.005)).total, 3u);
   for (const auto &[x, y] : std::vector<std::pair<std::string, std::string>>{
            {"nan", "nan"}, {"inf", "inf"}, {"-inf", "-inf"}, {"x", "x"}}) {
     EXPECT_EQ(diffTexts(surfaces({"(" + x + ", 1)", "(2, 3)"}),
@@ -316,7 +316,7 @@ TEST(Unordered, EveryFloatOfAnElementMustFit)
                       surfaces({"(2, 3.001)", "(-inf, 1.001)"}),
                       allUnordered(0.01))
                 .total,
-            2u);
+            1u);
 }
 
 // Relative and ulps tolerances reach as far as the values they scale with.
@@ -331,7 +331,7 @@ TEST(Unordered, RelativeAndUlpTolerancesFindTheirPartners)
   relative.relTol = 1e-5;
   EXPECT_EQ(diffTexts(surfaces(e), surfaces(a), relative).status, 0);
   relative.relTol = 1e-9;
-  EXPECT_EQ(diffTexts(surfaces(e), surfaces(a), relative).total, 100u);
+  EXPECT_EQ(diffTexts(surfaces(e), surfaces(a), relative).total, 50u);
 
   DiffOptions ulps = allUnordered();
   ulps.ulps = 1;
