@@ -7,19 +7,8 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-usage="usage: scripts/run-tests.sh [build-dir] [extra CMake arguments...]"
-case "${1:-}" in
--h | --help)
-  echo "$usage"
-  exit 0
-  ;;
--*)
-  # A build directory never starts with a dash; CMake arguments come after it.
-  echo "$usage" >&2
-  echo "run-tests.sh: '$1' is not a build directory" >&2
-  exit 2
-  ;;
-esac
+. scripts/first-argument.sh
+check_first_argument "usage: scripts/run-tests.sh [build-dir] [extra CMake arguments...]" "$@"
 
 scripts/ensure-deps.sh --tests
 
