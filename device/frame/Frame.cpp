@@ -123,12 +123,14 @@ void Frame::renderFrame()
 
     // Pixels handed out before this render are released with it.
     mappedPixels.clear();
+    // The last capture's text buffer takes the new one.
+    writerScratch.text = std::move(captureText);
     captureText.clear();
     std::map<std::string, KeptBlob> previousBlobs;
     previousBlobs.swap(blobs);
 
     CaptureResult result =
-        CaptureWriter(settings, &blobCache).writeCapture(this);
+        CaptureWriter(settings, &blobCache, &writerScratch).writeCapture(this);
     captureText = std::move(result.text);
     warnings = std::move(result.warnings);
     for (const auto &[name, bytes] : result.blobs)

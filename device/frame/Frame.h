@@ -93,6 +93,7 @@ private:
   std::string captureText;
   std::map<std::string, KeptBlob> blobs;
   BlobCache blobCache;
+  WriterScratch writerScratch;
   ANARIFrameCompletionCallback completionCallback{nullptr};
   const void *completionUserData{nullptr};
 };

@@ -40,15 +40,27 @@ constexpr size_t expectedBytesPerObject = 96;
 
 } // namespace
 
-CaptureWriter::CaptureWriter(const CaptureSettings &settings, BlobCache *cache)
-    : settings(settings), cache(cache)
+void WriterScratch::clear()
 {
+  nodes.clear();
+  sortedParams.clear();
+  targets.clear();
+  nodeOf.clear();
+  text.clear();
+}
+
+CaptureWriter::CaptureWriter(const CaptureSettings &settings, BlobCache *cache,
+                             WriterScratch *scratch)
+    : settings(settings), cache(cache), work(scratch ? *scratch : ownScratch)
+{
+  work.clear();
+  text = std::move(work.text);
 }
 
 CaptureResult CaptureWriter::writeCapture(helium::BaseObject *frame)
 {
   collectObject(frame);
-  text.reserve(1024 + nodes.size() * expectedBytesPerObject);
+  text.reserve(1024 + work.nodes.size() * expectedBytesPerObject);
 
   text += "anari-capture 2\n\n";
 
@@ -71,7 +83,7 @@ CaptureResult CaptureWriter::writeCapture(helium::BaseObject *frame)
   }
   text += "}\n";
 
-  for (const Node &node : nodes) {
+  for (const Node &node : work.nodes) {
     text += '\n';
     writeObject(node);
   }
@@ -104,49 +116,76 @@ uint32_t CaptureWriter::nextOrdinal(ANARIDataType type)
 
 // An explicit stack instead of recursion, so that a long chain of objects
 // cannot exhaust the thread's stack. Children are pushed in reverse so that
-// they come off in the order a recursive walk would visit them.
+// they come off in the order a recursive walk would visit them. Each pushed
+// child carries the slot of `targets` that learns its node, so the text needs
+// no look-up of objects.
 void CaptureWriter::collectObject(helium::BaseObject *root)
 {
-  std::vector<helium::BaseObject *> pending{root};
+  constexpr uint32_t noSlot = UINT32_MAX;
+  struct Pending
+  {
+    helium::BaseObject *object;
+    uint32_t targetSlot;
+  };
+  std::vector<Pending> pending;
+  if (root != nullptr)
+    pending.push_back({root, noSlot});
   std::vector<helium::BaseObject *> next;
+  // How many entries below the top of the stack the walk starts loading an
+  // object and its slot: a graph of a million objects is mostly cache
+  // misses, and the entries near the top come off within a few steps.
+  constexpr size_t lookahead = 6;
   while (!pending.empty()) {
-    helium::BaseObject *o = pending.back();
+    const Pending p = pending.back();
     pending.pop_back();
-    if (o == nullptr)
-      continue;
-    const auto [at, inserted] =
-        nodeOf.emplace(o, static_cast<uint32_t>(nodes.size()));
+    if (pending.size() > lookahead) {
+      const helium::BaseObject *soon =
+          pending[pending.size() - lookahead].object;
+      work.nodeOf.prefetch(soon);
+      __builtin_prefetch(soon);
+    }
+    bool inserted = false;
+    const uint32_t index = work.nodeOf.insert(
+        p.object, static_cast<uint32_t>(work.nodes.size()), inserted);
+    if (p.targetSlot != noSlot)
+      work.targets[p.targetSlot] = index;
     if (!inserted)
       continue;
-    (void)at;
 
     Node node;
-    node.object = o;
-    node.type = o->type();
+    node.object = p.object;
+    node.type = p.object->type();
     node.ordinal = nextOrdinal(node.type);
-    node.array = dynamic_cast<const helium::Array *>(o);
+    node.array = dynamic_cast<const helium::Array *>(p.object);
     if (node.array == nullptr)
-      node.committed = dynamic_cast<const CommittedParams *>(o);
+      node.committed = dynamic_cast<const CommittedParams *>(p.object);
+    node.firstParam = static_cast<uint32_t>(work.sortedParams.size());
     if (node.committed != nullptr) {
-      node.params.reserve(node.committed->params.size());
-      for (const Param &p : node.committed->params)
-        node.params.push_back(&p);
+      for (const Param &param : node.committed->params)
+        work.sortedParams.push_back(&param);
       std::sort(
-          node.params.begin(), node.params.end(),
+          work.sortedParams.begin() + node.firstParam, work.sortedParams.end(),
           [](const Param *a, const Param *b) { return a->first < b->first; });
     }
-    nodes.push_back(std::move(node));
+    node.paramCount =
+        static_cast<uint32_t>(work.sortedParams.size()) - node.firstParam;
 
     next.clear();
-    referencedObjects(nodes.back(), next);
-    pending.insert(pending.end(), next.rbegin(), next.rend());
+    referencedObjects(node, next);
+    node.firstTarget = static_cast<uint32_t>(work.targets.size());
+    node.targetCount = static_cast<uint32_t>(next.size());
+    work.targets.resize(work.targets.size() + next.size(), 0);
+    work.nodes.push_back(node);
+    for (size_t i = next.size(); i-- > 0;)
+      pending.push_back({next[i], node.firstTarget + static_cast<uint32_t>(i)});
   }
 }
 
 void CaptureWriter::referencedObjects(
     const Node &node, std::vector<helium::BaseObject *> &next) const
 {
-  for (const Param *p : node.params) {
+  for (uint32_t i = 0; i < node.paramCount; ++i) {
+    const Param *p = work.sortedParams[node.firstParam + i];
     if (isObjectType(p->second.type())) {
       if (helium::BaseObject *target = objectOf(p->second))
         next.push_back(target);
@@ -167,15 +206,15 @@ void CaptureWriter::appendId(const Node &node)
   appendDecimal(text, node.ordinal);
 }
 
-// Every object the text names was collected under the same conditions; the
-// fallback only keeps a broken invariant from reading past the nodes.
-void CaptureWriter::appendIdOf(const helium::BaseObject *o)
+// The text walks the references in the order the collection did; the
+// fallback only keeps a broken invariant from reading past the targets.
+void CaptureWriter::appendTarget(const Node &node, uint32_t &taken)
 {
-  const auto found = nodeOf.find(o);
-  if (found == nodeOf.end())
+  if (taken >= node.targetCount) {
     text += "null";
-  else
-    appendId(nodes[found->second]);
+    return;
+  }
+  appendId(work.nodes[work.targets[node.firstTarget + taken++]]);
 }
 
 std::string CaptureWriter::idText(const Node &node) const
@@ -205,19 +244,26 @@ void CaptureWriter::writeObject(const Node &node)
       warnings.push_back(std::move(w));
   }
   text += " {\n";
-  for (const Param *p : node.params) {
+  uint32_t targetsTaken = 0;
+  for (uint32_t i = 0; i < node.paramCount; ++i) {
+    const Param *p = work.sortedParams[node.firstParam + i];
     text += "  ";
-    text += parameterNameText(p->first);
+    if (isOrdinaryParameterName(p->first))
+      text += p->first;
+    else
+      text += parameterNameText(p->first);
     text += ' ';
     text += typeName(p->second.type());
     text += ' ';
-    writeParameterValue(p->second);
+    writeParameterValue(node, p->second, targetsTaken);
   }
   text += "}\n";
 }
 
 // Appends the value text and the line feed that ends the entry line.
-void CaptureWriter::writeParameterValue(const helium::AnariAny &value)
+void CaptureWriter::writeParameterValue(const Node &node,
+                                        const helium::AnariAny &value,
+                                        uint32_t &targetsTaken)
 {
   const ANARIDataType type = value.type();
   if (type == ANARI_STRING_LIST) {
@@ -235,9 +281,8 @@ void CaptureWriter::writeParameterValue(const helium::AnariAny &value)
               type <= ANARI_FRAME_COMPLETION_CALLBACK)) {
     text += "<opaque>";
   } else if (isObjectType(type)) {
-    const helium::BaseObject *target = objectOf(value);
-    if (target)
-      appendIdOf(target);
+    if (objectOf(value) != nullptr)
+      appendTarget(node, targetsTaken);
     else
       text += "null";
   } else {
@@ -279,10 +324,11 @@ void CaptureWriter::writeArray(const Node &node)
       for (uint64_t i = 0; i < count; ++i)
         text += "    <opaque>\n";
     }
+    uint32_t targetsTaken = 0;
     for (const helium::BaseObject *h : contents.handles) {
       text += "    ";
       if (h)
-        appendIdOf(h);
+        appendTarget(node, targetsTaken);
       else
         text += "null";
       text += '\n';

@@ -5,6 +5,7 @@
 // used for one render: construct, call writeCapture once, discard.
 
 #include "BlobCache.h"
+#include "PointerIndex.h"
 
 #include <anari/anari.h>
 
@@ -12,7 +13,6 @@
 #include <cstdint>
 #include <map>
 #include <string>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -49,30 +49,51 @@ struct CaptureResult
   std::vector<std::string> warnings;
 };
 
+// One collected object: what the walk learnt of it, so that the text
+// needs no second look-up.
+struct WriterNode
+{
+  helium::BaseObject *object{nullptr};
+  const CommittedParams *committed{nullptr};
+  const helium::Array *array{nullptr};
+  ANARIDataType type{ANARI_UNKNOWN};
+  uint32_t ordinal{0};
+  // Its parameters by name: sortedParams[firstParam, firstParam + count).
+  uint32_t firstParam{0};
+  uint32_t paramCount{0};
+  // The nodes of the objects it refers to, in the order the walk follows
+  // them: targets[firstTarget, ...).
+  uint32_t firstTarget{0};
+  uint32_t targetCount{0};
+};
+
+// The writer's working memory, kept by a frame from one render to the next
+// so that a large capture does not allocate and fault in its buffers anew.
+struct WriterScratch
+{
+  std::vector<WriterNode> nodes;
+  std::vector<const std::pair<std::string, helium::AnariAny> *> sortedParams;
+  std::vector<uint32_t> targets;
+  PointerIndex nodeOf;
+  std::string text; // the buffer the next capture text is written into
+
+  void clear();
+};
+
 class CaptureWriter
 {
 public:
   // With a cache, arrays unchanged since the render that filled it are not
   // read again.
   explicit CaptureWriter(const CaptureSettings &settings,
-                         BlobCache *cache = nullptr);
+                         BlobCache *cache = nullptr,
+                         WriterScratch *scratch = nullptr);
 
   CaptureResult writeCapture(helium::BaseObject *frame);
 
 private:
   using Param = std::pair<std::string, helium::AnariAny>;
-
-  // One collected object: what the walk learnt of it, so that the text
-  // needs no second look-up.
-  struct Node
-  {
-    helium::BaseObject *object{nullptr};
-    const CommittedParams *committed{nullptr};
-    const helium::Array *array{nullptr};
-    ANARIDataType type{ANARI_UNKNOWN};
-    uint32_t ordinal{0};
-    std::vector<const Param *> params; // by name
-  };
+  using Node = WriterNode;
 
   // Numbers o and everything reachable from it, depth first in pre-order.
   void collectObject(helium::BaseObject *o);
@@ -80,14 +101,16 @@ private:
   // Appends the objects node refers to, in the order the walk follows them.
   void referencedObjects(const Node &node,
                          std::vector<helium::BaseObject *> &next) const;
+  // Appends the ID of the next object node refers to.
+  void appendTarget(const Node &node, uint32_t &taken);
 
   void writeObject(const Node &node);
   void writeArray(const Node &node);
   void writeBlob(const helium::Array &array, const ArrayContents &contents);
-  void writeParameterValue(const helium::AnariAny &value);
+  void writeParameterValue(const Node &node, const helium::AnariAny &value,
+                           uint32_t &targetsTaken);
   void writeStringList(const std::vector<std::string> &items);
   void appendId(const Node &node);
-  void appendIdOf(const helium::BaseObject *o);
   std::string idText(const Node &node) const;
 
   const CaptureSettings &settings;
@@ -95,8 +118,8 @@ private:
   std::string text;
   std::map<std::string, BlobBytes> blobs;
   std::vector<std::string> warnings;
-  std::vector<Node> nodes;
-  std::unordered_map<const helium::BaseObject *, uint32_t> nodeOf;
+  WriterScratch ownScratch;
+  WriterScratch &work;
   std::array<uint32_t, ANARI_WORLD - ANARI_LIBRARY + 1> objectTypeCounters{};
   std::map<int, uint32_t> otherTypeCounters;
 };
