@@ -16,13 +16,31 @@ using definitions::DefinitionIndex;
 using definitions::ObjectDefinition;
 using definitions::ParameterRange;
 
-// The allowed types of one name: its pairs in one or two lists.
+// Parameters that an extension gives every object of a type but that the
+// definition tables hold for some subtypes only, or for none: the instance
+// id of KHR_FRAME_CHANNEL_INSTANCE_ID, which the tables fold into the
+// "transform" instance, and which a world takes for the surfaces and
+// volumes it holds directly. Null-terminated.
+constexpr ANARIParameter instanceIdOnly[] = {{"id", ANARI_UINT32},
+                                             {nullptr, ANARI_UNKNOWN}};
+
+const ANARIParameter *everyObjectParameters(ANARIDataType type)
+{
+  if (type == ANARI_INSTANCE || type == ANARI_WORLD)
+    return instanceIdOnly;
+  return nullptr;
+}
+
+// The allowed types of one name: its pairs in one or two lists of the
+// tables, or else in the type's list of parameters of every object.
 struct AllowedTypes
 {
   const ObjectDefinition *lists[2];
   const ParameterRange *ranges[2];
+  const ANARIParameter *everyObject; // consulted when both ranges are null
+  const std::string *name;
 
-  bool empty() const { return !ranges[0] && !ranges[1]; }
+  bool inTables() const { return ranges[0] || ranges[1]; }
 
   template <typename F> void forEach(F &&f) const
   {
@@ -33,6 +51,19 @@ struct AllowedTypes
       for (size_t p = r.first; p < r.first + r.count; ++p)
         f(lists[l]->parameters[p].type);
     }
+    if (inTables() || !everyObject)
+      return;
+    for (const ANARIParameter *p = everyObject; p->name; ++p) {
+      if (*name == p->name)
+        f(p->type);
+    }
+  }
+
+  bool empty() const
+  {
+    bool any = false;
+    forEach([&](ANARIDataType) { any = true; });
+    return !any;
   }
 };
 
@@ -106,11 +137,15 @@ std::vector<std::string> checkObject(const std::string &id, ANARIDataType type,
   const bool ownList = subtypeKnown && !subtype.empty();
   const ObjectDefinition *primary =
       index.find(type, ownList ? subtype.c_str() : nullptr);
-  // Parameters an extension adds to every subtype ("default" cameras).
-  const ObjectDefinition *fallback = subtypeKnown && subtype != "default"
-                                         ? index.find(type, "default")
-                                         : nullptr;
-  if (!primary && !fallback)
+  // Parameters an extension adds to every subtype: the "default" camera
+  // entry, the entry of the empty volume subtype.
+  const ObjectDefinition *fallback = nullptr;
+  if (subtypeKnown && subtype != "default")
+    fallback = index.find(type, "default");
+  if (!fallback && ownList)
+    fallback = index.find(type, "");
+  const ANARIParameter *everyObject = everyObjectParameters(type);
+  if (!primary && !fallback && !everyObject)
     return warnings;
 
   // Checked in the given order; only the warnings are sorted by name, so a
@@ -121,7 +156,9 @@ std::vector<std::string> checkObject(const std::string &id, ANARIDataType type,
     AllowedTypes allowed{
         {primary, fallback},
         {primary ? index.parameter(*primary, name) : nullptr,
-         fallback ? index.parameter(*fallback, name) : nullptr}};
+         fallback ? index.parameter(*fallback, name) : nullptr},
+        everyObject,
+        &name};
     if (allowed.empty()) {
       found.emplace_back(&name, id + ": unknown parameter " + quoted(name));
       continue;
