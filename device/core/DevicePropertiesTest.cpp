@@ -200,6 +200,13 @@ TEST_P(ObjectProperty, ObjectsAnswerNoPropertyAndLeaveTheDestination)
     EXPECT_EQ(anariGetProperty(device, object, "valid", ANARI_BOOL, memory,
                                sizeof(memory), wait),
               0);
+    // Nothing measurable: no bounds either.
+    float box[6];
+    std::memset(box, 0xab, sizeof(box));
+    EXPECT_EQ(anariGetProperty(device, object, "bounds", ANARI_FLOAT32_BOX3,
+                               box, sizeof(box), wait),
+              0);
+    std::memcpy(memory, box, sizeof(memory));
     for (unsigned char byte : memory)
       ASSERT_EQ(byte, 0xab);
   }

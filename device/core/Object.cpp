@@ -1,9 +1,13 @@
 #include "core/Object.h"
 
+#include "core/Bounds.h"
 #include "core/CaptureState.h"
 #include "core/ReleaseQueue.h"
 
 #include <anari/anari_cpp/Traits.h>
+
+#include <cstring>
+#include <optional>
 
 namespace capture_device {
 
@@ -37,10 +41,20 @@ bool Object::isValid() const
   return true;
 }
 
-bool Object::getProperty(const std::string_view &, ANARIDataType, void *,
-                         uint64_t, uint32_t)
+// "bounds" is the one property objects answer: from the committed
+// parameters, which a waiting query finds with every earlier commit
+// applied (helium flushes them first).
+bool Object::getProperty(const std::string_view &name, ANARIDataType type,
+                         void *memory, uint64_t size, uint32_t)
 {
-  return false;
+  if (name != "bounds" || type != ANARI_FLOAT32_BOX3 || !memory ||
+      size < sizeof(Box3))
+    return false;
+  const std::optional<Box3> bounds = objectBounds(*this);
+  if (!bounds)
+    return false;
+  std::memcpy(memory, bounds->data(), sizeof(Box3));
+  return true;
 }
 
 void Object::commitParameters()

@@ -21,7 +21,8 @@ public:
   ~Object() override;
 
   bool isValid() const override;
-  // Objects answer no properties.
+  // Objects answer "bounds" (ANARI_FLOAT32_BOX3) when they have measurable
+  // content, and no other property.
   bool getProperty(const std::string_view &name, ANARIDataType type,
                    void *memory, uint64_t size, uint32_t flags) override;
   void commitParameters() override;
