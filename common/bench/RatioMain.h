@@ -94,7 +94,7 @@ public:
     }
   }
 
-  std::map<std::string, double> figures; // seconds per iteration
+  std::map<std::string, double> figures;  // seconds per iteration
   std::map<std::string, double> counters; // "run#counter"
 };
 
@@ -129,7 +129,10 @@ int runWithRatios(int argc, char **argv, const Ratio (&ratios)[N])
     }
     char target[32];
     bool met = false;
-    if (r.projectAtMostSeconds > 0) {
+    if (r.atMost <= 0 && r.projectAtMostSeconds <= 0) {
+      std::snprintf(target, sizeof(target), "-");
+      met = true;
+    } else if (r.projectAtMostSeconds > 0) {
       std::snprintf(target, sizeof(target), "<= %s",
                     timeText(r.projectAtMostSeconds).c_str());
       met = pro->second <= r.projectAtMostSeconds;
@@ -142,7 +145,10 @@ int runWithRatios(int argc, char **argv, const Ratio (&ratios)[N])
     const std::string proText =
         r.counter ? countText(pro->second) : timeText(pro->second);
     std::printf("%-52s %12s %12s %8.3fx %12s %s\n", r.what, refText.c_str(),
-                proText.c_str(), ratio, target, met ? "met" : "MISSED");
+                proText.c_str(), ratio, target,
+                target[0] == '-' ? ""
+                : met            ? "met"
+                                 : "MISSED");
   }
   return 0;
 }

@@ -1,12 +1,17 @@
 // A device that does nothing but what helium does: objects that keep their
-// parameters and commit nothing of their own. Loaded through the front end
-// under the name "barehelium", it is the reference beside which the capture
-// device's cost per call and its scaling over threads are measured.
+// parameters and commit nothing of their own, helium's arrays, and a frame
+// whose render only applies the pending commits. Loaded through the front
+// end under the name "barehelium", it is the reference beside which the
+// capture device's cost per call, its scaling over threads and the memory
+// its objects take are measured.
 
 #include <anari/backend/LibraryImpl.h>
 #include <helium/BaseDevice.h>
+#include <helium/BaseFrame.h>
 #include <helium/BaseGlobalDeviceState.h>
 #include <helium/BaseObject.h>
+#include <helium/array/Array1D.h>
+#include <helium/array/ObjectArray.h>
 
 #include <memory>
 
@@ -29,6 +34,31 @@ struct BareObject : public helium::BaseObject
   void finalize() override {}
 };
 
+struct BareFrame : public helium::BaseFrame
+{
+  explicit BareFrame(helium::BaseGlobalDeviceState *state)
+      : helium::BaseFrame(state)
+  {
+  }
+
+  bool isValid() const override { return true; }
+  bool getProperty(const std::string_view &, ANARIDataType, void *, uint64_t,
+                   uint32_t) override
+  {
+    return false;
+  }
+  void commitParameters() override {}
+  void finalize() override {}
+  void renderFrame() override { deviceState()->commitBuffer.flush(); }
+  void *map(std::string_view, uint32_t *, uint32_t *, ANARIDataType *) override
+  {
+    return nullptr;
+  }
+  void unmap(std::string_view) override {}
+  int frameReady(ANARIWaitMask) override { return 1; }
+  void discard() override {}
+};
+
 class BareDevice : public helium::BaseDevice
 {
 public:
@@ -39,10 +69,22 @@ public:
 
   ~BareDevice() override { m_state->commitBuffer.clear(); }
 
-  ANARIArray1D newArray1D(const void *, ANARIMemoryDeleter, const void *,
-                          ANARIDataType, uint64_t) override
+  ANARIArray1D newArray1D(const void *appMemory, ANARIMemoryDeleter deleter,
+                          const void *deleterUserData, ANARIDataType type,
+                          uint64_t count) override
   {
-    return nullptr;
+    helium::Array1DMemoryDescriptor md;
+    md.appMemory = appMemory;
+    md.deleter = deleter;
+    md.deleterPtr = deleterUserData;
+    md.elementType = type;
+    md.numItems = count;
+    helium::BaseObject *array = nullptr;
+    if (anari::isObject(type))
+      array = new helium::ObjectArray(m_state.get(), md);
+    else
+      array = new helium::Array1D(m_state.get(), md);
+    return reinterpret_cast<ANARIArray1D>(array);
   }
   ANARIArray2D newArray2D(const void *, ANARIMemoryDeleter, const void *,
                           ANARIDataType, uint64_t, uint64_t) override
@@ -96,7 +138,11 @@ public:
   {
     return make<ANARIRenderer>(ANARI_RENDERER);
   }
-  ANARIFrame newFrame() override { return nullptr; }
+  ANARIFrame newFrame() override
+  {
+    return reinterpret_cast<ANARIFrame>(
+        static_cast<helium::BaseObject *>(new BareFrame(m_state.get())));
+  }
   const char **getObjectSubtypes(ANARIDataType) override { return nullptr; }
   const void *getObjectInfo(ANARIDataType, const char *, const char *,
                             ANARIDataType) override

@@ -7,8 +7,9 @@
 //   beside a bare FNV-1a-64 loop over the same bytes, and a second render of
 //   the unchanged array beside the same loop;
 // - the memory the flat scene takes on the capture device beside the same
-//   scene on the SDK's sink device, when the SDK has one (counters
-//   "bytesPerObject").
+//   scene on the SDK's sink device, when the SDK has one, and on a bare
+//   helium device (counters "bytesPerObject");
+// - the memory after renders of the large array beside the array itself.
 // Run with the build's lib directory (and the SDK's) on LD_LIBRARY_PATH.
 
 #include "RatioMain.h"
@@ -290,6 +291,10 @@ BENCHMARK_CAPTURE(sceneMemory, sink, "sink")
     ->Arg(1 << 20)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1);
+BENCHMARK_CAPTURE(sceneMemory, barehelium, "barehelium")
+    ->Arg(1 << 20)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
 BENCHMARK_CAPTURE(sceneMemory, capture, "capture")
     ->Arg(1 << 20)
     ->Unit(benchmark::kMillisecond)
@@ -466,6 +471,10 @@ const capture_bench::Ratio ratios[] = {
      "sceneMemory/sink/1048576/iterations:1",
      "sceneMemory/capture/1048576/iterations:1", 500.0 / 104.0, 0, nullptr,
      nullptr, "bytesPerObject"},
+    {"memory per object of the flat scene beside bare helium",
+     "sceneMemory/barehelium/1048576/iterations:1",
+     "sceneMemory/capture/1048576/iterations:1", 0, 0, nullptr, nullptr,
+     "bytesPerObject"},
     {"memory after two renders beside the array, to a directory",
      "BM_ApplicationArrayMemory/41943040/iterations:1",
      "largeArrayMemory/toDirectory/41943040/iterations:1", 1.1, 0, nullptr,
