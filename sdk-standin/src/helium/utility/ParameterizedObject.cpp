@@ -139,14 +139,14 @@ void ParameterizedObject::readFromSnapshot(bool on)
 
 ParameterizedObject::ReadCommittedScope::ReadCommittedScope(
     ParameterizedObject *obj)
-    : m_owner(obj)
+    : m_owner(*obj)
 {
-  m_owner->readFromSnapshot(true);
+  m_owner.readFromSnapshot(true);
 }
 
 ParameterizedObject::ReadCommittedScope::~ReadCommittedScope()
 {
-  m_owner->readFromSnapshot(false);
+  m_owner.readFromSnapshot(false);
 }
 
 ParameterizedObject::ParameterList::iterator ParameterizedObject::params_begin()

@@ -73,7 +73,7 @@ struct ParameterizedObject
     ReadCommittedScope &operator=(const ReadCommittedScope &) = delete;
 
   private:
-    ParameterizedObject *m_owner;
+    ParameterizedObject &m_owner;
   };
 
 protected:
