@@ -53,42 +53,64 @@ template <typename T> T load(const uint8_t *p)
 
 } // namespace
 
-void Differ::compareArray(const std::string &path, const Block &bE,
-                          const Block &bA)
+void Differ::enterArray(size_t node, const Block &bE, const Block &bA)
 {
   const std::string_view tE = fieldText(bE, "elementType");
   const std::string_view tA = fieldText(bA, "elementType");
   if (tE != tA) {
-    reportArrayField(path, "@elementType", tE, tA);
+    reportArrayField(m_path, "@elementType", tE, tA);
     return;
   }
 
   const bool objects = detail::isObjectType(tE);
-  const bool unordered = objects && isUnordered(path, tE);
+  const bool unordered = objects && isUnordered(m_path, tE);
   const std::string_view dE = fieldText(bE, "dimensions");
   const std::string_view dA = fieldText(bA, "dimensions");
   if (dE != dA) {
-    reportArrayField(path, "@dimensions", dE, dA);
+    reportArrayField(m_path, "@dimensions", dE, dA);
     if (!unordered)
       return;
   }
 
   if (!objects) {
-    compareValueArray(path, bE, bA, tE, dE);
+    compareValueArray(m_path, bE, bA, tE, dE);
     return;
   }
   const Items &iE = dataItems(bE);
   const Items &iA = dataItems(bA);
   if (unordered) {
-    compareUnordered(path, iE, iA);
+    // The matching runs nested walks; it gets a path of its own, since
+    // they change m_path.
+    if (m_unorderedDepth >= m_limits.maxUnorderedDepth) {
+      exceedLimit("unordered arrays are nested more than " +
+                  std::to_string(m_limits.maxUnorderedDepth) + " levels deep");
+    }
+    ++m_unorderedDepth;
+    compareUnordered(std::string(m_path), iE, iA);
+    --m_unorderedDepth;
     return;
   }
-  const size_t n = std::min(iE.size(), iA.size());
-  for (size_t j = 0; j < n; ++j) {
-    const std::string at = elementPath(path, j);
-    if (!m_rules.ignores(at))
-      compareRef(at, iE[j], iA[j]);
+  pushFrame(FrameKind::OrderedArray, node);
+  Frame &frame = m_frames.back();
+  frame.itemsE = &iE;
+  frame.itemsA = &iA;
+  frame.count = std::min(iE.size(), iA.size());
+}
+
+void Differ::stepOrderedArray(size_t level)
+{
+  Frame &frame = m_frames[level];
+  m_path.resize(frame.pathLength);
+  while (frame.next < frame.count) {
+    const size_t j = frame.next++;
+    appendIndex(j);
+    if (!m_rules.ignores(m_path)) {
+      enterRef((*frame.itemsE)[j], (*frame.itemsA)[j]);
+      return;
+    }
+    m_path.resize(frame.pathLength);
   }
+  m_frames.pop_back();
 }
 
 void Differ::reportArrayField(const std::string &path, const char *field,

@@ -40,15 +40,6 @@ std::string join(const std::string &path, std::string_view name)
   return joined;
 }
 
-Differ::DepthGuard::DepthGuard(Differ &differ) : m_differ(differ)
-{
-  if (m_differ.m_depth >= m_differ.m_limits.maxDepth) {
-    exceedLimit("the objects are nested more than " +
-                std::to_string(m_differ.m_limits.maxDepth) + " levels deep");
-  }
-  ++m_differ.m_depth;
-}
-
 Differ::Differ(const Capture &expected, const Capture &actual,
                const detail::Model &expectedModel,
                const detail::Model &actualModel, const DiffOptions &options,
@@ -178,16 +169,35 @@ std::string_view Differ::fieldOf(const Block &block, std::string_view name)
   return entry ? std::string_view(entry->value) : std::string_view();
 }
 
-// The recursion of compareRef runs through compareObject and compareEntry
-// (or compareArray) once per level of the object graph; the texts of
-// differences are built in separate functions so that these frames stay
-// small.
 void Differ::compareRef(const std::string &path, std::string_view e,
                         std::string_view a)
 {
+  const size_t base = m_frames.size();
+  m_path = path;
+  enterRef(e, a);
+  run(base);
+}
+
+void Differ::run(size_t base)
+{
+  while (m_frames.size() > base) {
+    const size_t level = m_frames.size() - 1;
+    switch (m_frames[level].kind) {
+    case FrameKind::Object:
+      stepObject(level);
+      break;
+    case FrameKind::OrderedArray:
+      stepOrderedArray(level);
+      break;
+    }
+  }
+}
+
+void Differ::enterRef(Id e, Id a)
+{
   if (!isReference(e) || !isReference(a)) {
     if (e != a)
-      reportNullMismatch(path, e, a);
+      reportNullMismatch(m_path, e, a);
     return;
   }
 
@@ -195,32 +205,119 @@ void Differ::compareRef(const std::string &path, std::string_view e,
   Visit &visitE = visit(0, e);
   if (visitE.paired) {
     if (visitE.partner != a)
-      reportPairedElsewhere(path, 0, e);
+      reportPairedElsewhere(m_path, 0, e);
     return;
   }
   Visit &visitA = visit(1, a);
   if (visitA.paired) {
-    reportPairedElsewhere(path, 1, a);
+    reportPairedElsewhere(m_path, 1, a);
     return;
   }
 
-  DepthGuard depth(*this);
+  if (m_frames.size() >= m_limits.maxDepth) {
+    exceedLimit("the objects are nested more than " +
+                std::to_string(m_limits.maxDepth) + " levels deep");
+  }
   if (m_probing)
     countTrialWork(kObjectWork);
-  if (path.size() > m_limits.maxPathLength) {
+  if (m_path.size() > m_limits.maxPathLength) {
     exceedLimit("a path in the object graph is longer than " +
                 std::to_string(m_limits.maxPathLength) + " characters");
   }
-  pair(visitE, a, path);
-  pair(visitA, e, path);
+  const size_t node = addNode();
+  pair(visitE, a, node);
+  pair(visitA, e, node);
   m_pairLog.emplace_back(e, a);
 
   const Block &bE = block(0, e);
   const Block &bA = block(1, a);
   if (bE.isArray())
-    compareArray(path, bE, bA);
+    enterArray(node, bE, bA);
   else
-    compareObject(path, bE, bA);
+    enterObject(node, bE, bA);
+}
+
+void Differ::pushFrame(FrameKind kind, size_t node)
+{
+  m_frames.emplace_back();
+  Frame &frame = m_frames.back();
+  frame.kind = kind;
+  frame.pathLength = m_path.size();
+  frame.node = node;
+}
+
+void Differ::appendName(size_t pathLength, std::string_view name)
+{
+  if (pathLength != 0)
+    m_path += '.';
+  m_path += name;
+}
+
+void Differ::appendIndex(size_t index)
+{
+  m_path += '[';
+  m_path += std::to_string(index);
+  m_path += ']';
+}
+
+size_t Differ::addNode()
+{
+  const bool top = m_frames.empty();
+  const size_t from = top ? 0 : m_frames.back().pathLength;
+  const size_t size = m_path.size() - from;
+  if (m_segments.size() + size > m_limits.maxStoredPaths) {
+    exceedLimit("the paths of the object graph take more than " +
+                std::to_string(m_limits.maxStoredPaths) + " bytes");
+  }
+  m_nodes.push_back(
+      PathNode{top ? kNoNode : m_frames.back().node, m_segments.size(), size});
+  m_segments.append(m_path, from, size);
+  return m_nodes.size() - 1;
+}
+
+std::string Differ::pathOf(size_t node) const
+{
+  std::vector<size_t> chain;
+  for (; node != kNoNode; node = m_nodes[node].parent)
+    chain.push_back(node);
+  std::string path;
+  for (auto n = chain.rbegin(); n != chain.rend(); ++n)
+    path.append(m_segments, m_nodes[*n].begin, m_nodes[*n].size);
+  return path;
+}
+
+void Differ::enterObject(size_t node, const Block &bE, const Block &bA)
+{
+  if (bE.hasSubtype != bA.hasSubtype || bE.subtype != bA.subtype)
+    reportSubtype(m_path, bE, bA);
+  pushFrame(FrameKind::Object, node);
+  Frame &frame = m_frames.back();
+  frame.namesE = EntriesByName(bE);
+  frame.namesA = EntriesByName(bA);
+}
+
+void Differ::stepObject(size_t level)
+{
+  Frame &frame = m_frames[level];
+  m_path.resize(frame.pathLength);
+  while (!frame.merge.done(frame.namesE, frame.namesA)) {
+    const Entry *x, *y;
+    frame.merge.next(frame.namesE, frame.namesA, x, y);
+    if (m_probing)
+      countTrialWork(kObjectWork);
+    appendName(frame.pathLength, x ? x->name : y->name);
+    if (!m_rules.ignores(m_path)) {
+      if (x && y && x->type == y->type && detail::isObjectType(x->type)) {
+        // The level of the referenced objects goes on top; this one goes
+        // on with its next entry once that is done.
+        enterRef(x->value, y->value);
+        return;
+      }
+      compareValueEntry(m_path, x, y);
+    }
+    m_path.resize(frame.pathLength);
+  }
+  m_frames.pop_back();
 }
 
 void Differ::reportNullMismatch(const std::string &path, std::string_view e,
@@ -238,19 +335,13 @@ void Differ::reportNullMismatch(const std::string &path, std::string_view e,
   add(path, describeItem(0, e), describeItem(1, a));
 }
 
-void Differ::pair(Visit &visit, Id partner, const std::string &path)
+void Differ::pair(Visit &visit, Id partner, size_t node)
 {
   visit.paired = true;
   visit.partner = partner;
   if (!visit.hasFirstPath) {
-    if (m_paths.size() + path.size() > m_limits.maxStoredPaths) {
-      exceedLimit("the paths of the object graph take more than " +
-                  std::to_string(m_limits.maxStoredPaths) + " bytes");
-    }
     visit.hasFirstPath = true;
-    visit.firstPathBegin = m_paths.size();
-    visit.firstPathSize = path.size();
-    m_paths += path;
+    visit.firstPath = node;
   }
 }
 
@@ -267,29 +358,15 @@ void Differ::reportPairedElsewhere(const std::string &path, int side,
   if (countedOnly())
     return;
   const Visit &visit = this->visit(side, id);
-  const std::string where =
-      visit.firstPathSize == 0
-          ? std::string("the frame")
-          : m_paths.substr(visit.firstPathBegin, visit.firstPathSize);
+  std::string where = pathOf(visit.firstPath);
+  if (where.empty())
+    where = "the frame";
   if (side == 0) {
     addNote(path,
             "expected the object also at " + where + ", got another object");
   } else {
     addNote(path, "expected another object, got the object also at " + where);
   }
-}
-
-void Differ::compareObject(const std::string &path, const Block &bE,
-                           const Block &bA)
-{
-  if (bE.hasSubtype != bA.hasSubtype || bE.subtype != bA.subtype)
-    reportSubtype(path, bE, bA);
-  forEachName(EntriesByName(bE), EntriesByName(bA),
-              [this, &path](std::string_view, const Entry *x, const Entry *y) {
-                if (m_probing)
-                  countTrialWork(kObjectWork);
-                compareEntry(path, x, y);
-              });
 }
 
 void Differ::reportSubtype(const std::string &path, const Block &bE,
@@ -305,18 +382,6 @@ void Differ::reportSubtype(const std::string &path, const Block &bE,
       bE.hasSubtype ? std::string_view(bE.subtype) : std::string_view("<none>"),
       bA.hasSubtype ? std::string_view(bA.subtype)
                     : std::string_view("<none>"));
-}
-
-void Differ::compareEntry(const std::string &path, const Entry *x,
-                          const Entry *y)
-{
-  const std::string p = join(path, x ? x->name : y->name);
-  if (m_rules.ignores(p))
-    return;
-  if (x && y && x->type == y->type && detail::isObjectType(x->type))
-    compareRef(p, x->value, y->value);
-  else
-    compareValueEntry(p, x, y);
 }
 
 void Differ::compareValueEntry(const std::string &p, const Entry *x,

@@ -4,6 +4,8 @@
 // step from their frames and records every difference in a DiffResult.
 
 #include "Elements.h"
+#include "EntriesByName.h"
+#include "Fnv1a.h"
 #include "ObjectIndex.h"
 #include "PathPattern.h"
 #include "PathRules.h"
@@ -13,6 +15,7 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -27,12 +30,18 @@ namespace anari::velcomp {
 // limit of this tool (see kToolLimitPrefix).
 struct EngineLimits
 {
-  // Nested object comparisons and hash computations; each level costs stack.
-  size_t maxDepth{1000};
-  // Paths are copied once per level and kept for every object, so crafted
-  // long names could otherwise fill the memory.
-  size_t maxPathLength{65536};
-  size_t maxStoredPaths{size_t(256) << 20}; // bytes of all first paths
+  // Levels of nested objects (references and object arrays) and of nested
+  // structural hashes. The walk keeps its levels in memory, not on the
+  // machine stack, at some hundred bytes each.
+  size_t maxDepth{250000};
+  // Characters of one path; the walk keeps the path it is at, and every
+  // kept difference a copy of its own.
+  size_t maxPathLength{size_t(1) << 24};
+  // Bytes of the path segments kept for the first paths of all objects.
+  size_t maxStoredPaths{size_t(256) << 20};
+  // Levels of nested unordered object arrays, whose matching takes some
+  // machine stack per level.
+  size_t maxUnorderedDepth{1000};
 };
 
 // diffCaptures with explicit limits.
@@ -58,6 +67,8 @@ public:
   // The object lists of the model: IDs or "null".
   using Items = detail::ModelList<detail::Text>;
 
+  // Compares the objects that two references at path name, and everything
+  // below them.
   void compareRef(const std::string &path, std::string_view e,
                   std::string_view a);
   void add(const std::string &path, std::string_view expectedText,
@@ -78,9 +89,6 @@ public:
   static std::string_view fieldOf(const detail::Block &block,
                                   std::string_view name);
 
-  // Arrays and float tolerances.
-  void compareArray(const std::string &path, const detail::Block &expectedBlock,
-                    const detail::Block &actualBlock);
   // count: the element count the dimensions call for (none when it does not
   // fit in 64 bits); used only for blobs.
   Elements elementsOf(int side, const detail::Block &block,
@@ -93,7 +101,6 @@ public:
                    std::string_view actualValue,
                    const DiffOptions &tolerances) const;
 
-  // Unordered object arrays.
   [[gnu::noinline]] bool isUnordered(const std::string &path,
                                      std::string_view elementType) const;
   uint64_t structuralHash(int side, std::string_view id);
@@ -103,37 +110,95 @@ public:
 private:
   // Object IDs are views of the models' texts, which outlive the Differ.
   using Id = std::string_view;
+  static constexpr size_t kNoNode = size_t(-1);
+
   // What the walk knows of one object of one side: its partner while the
-  // two are paired, and the path at which the walk first paired it. A
-  // trial's undo takes back both.
+  // two are paired, and the path at which the walk first paired it (a node
+  // of m_nodes). A trial's undo takes back both.
   struct Visit
   {
     bool paired{false};
     Id partner;
     bool hasFirstPath{false};
-    size_t firstPathBegin{0}; // in m_paths
-    size_t firstPathSize{0};
+    size_t firstPath{kNoNode};
   };
 
-  // Counts one level of nesting for as long as it lives.
-  class DepthGuard
+  // The paths of all paired objects as a tree: each node is the path of its
+  // parent followed by a segment (".name" or "[i]") kept in m_segments, so
+  // that a deep graph keeps no copy of the long paths of its levels.
+  struct PathNode
   {
-  public:
-    explicit DepthGuard(Differ &differ);
-    ~DepthGuard() { --m_differ.m_depth; }
-    DepthGuard(const DepthGuard &) = delete;
-    DepthGuard &operator=(const DepthGuard &) = delete;
-
-  private:
-    Differ &m_differ;
+    size_t parent;
+    size_t begin;
+    size_t size;
   };
 
-  void compareObject(const std::string &path,
-                     const detail::Block &expectedBlock,
-                     const detail::Block &actualBlock);
-  void compareEntry(const std::string &path, const detail::Entry *expected,
-                    const detail::Entry *actual);
-  // Kept out of line so that the frames of the recursion stay small.
+  // One level of the walk of the object graphs. The walk keeps its levels
+  // here rather than on the machine stack, so that the depth of a graph is
+  // bounded by memory (EngineLimits::maxDepth), not by the stack. Unordered
+  // object arrays are the exception: their matching runs nested walks from
+  // the machine stack, one level of it per unordered array
+  // (EngineLimits::maxUnorderedDepth).
+  enum class FrameKind : uint8_t
+  {
+    Object,
+    OrderedArray
+  };
+  struct Frame
+  {
+    FrameKind kind{FrameKind::Object};
+    size_t pathLength{0}; // m_path up to here is the path of this level
+    size_t node{kNoNode}; // and this its node
+    // Object: the entries of both blocks by name, walked together.
+    EntriesByName namesE, namesA;
+    NameMerge merge;
+    // Ordered object array: the items and the next index.
+    const Items *itemsE{nullptr};
+    const Items *itemsA{nullptr};
+    size_t next{0}, count{0};
+  };
+
+  // One level of the structural hash of an object.
+  struct HashFrame
+  {
+    int side{0};
+    size_t index{0};
+    Fnv1a hash;
+    std::vector<const detail::Entry *> order; // empty: the block's order
+    size_t entry{0};
+    size_t item{0};
+    bool entryStarted{false};
+    bool objectItems{false};
+  };
+
+  // The walk: enterRef compares two references at m_path and pushes the
+  // level of their objects; run steps the top level until the walk is back
+  // at base. The texts of differences are built out of line, so that the
+  // machine stack that nested unordered arrays take stays small.
+  void enterRef(Id e, Id a);
+  void run(size_t base);
+  void pushFrame(FrameKind kind, size_t node);
+  void stepObject(size_t level);
+  void stepOrderedArray(size_t level);
+  void enterObject(size_t node, const detail::Block &expectedBlock,
+                   const detail::Block &actualBlock);
+  void enterArray(size_t node, const detail::Block &expectedBlock,
+                  const detail::Block &actualBlock);
+  // Appends ".name" (or the name at the frame) or "[index]" to m_path.
+  void appendName(size_t pathLength, std::string_view name);
+  void appendIndex(size_t index);
+
+  size_t addNode();
+  std::string pathOf(size_t node) const;
+
+  void beginHash(int side, size_t index);
+  // The hash of id when it is known (or being computed); false with the
+  // block number of id when it still has to be computed.
+  bool knownHash(int side, std::string_view id, uint64_t &hash, size_t &index);
+  // Feeds the entries of a level to its hash; false, with the block number
+  // of the object whose hash it needs first, when it has to wait for one.
+  bool hashEntries(HashFrame &frame, size_t &pending);
+
   [[gnu::noinline]] void compareValueEntry(const std::string &path,
                                            const detail::Entry *expected,
                                            const detail::Entry *actual);
@@ -164,12 +229,13 @@ private:
                        const Items &actualItems,
                        std::vector<bool> &matchedExpected,
                        std::vector<bool> &matchedActual);
+  bool trial(const std::string &path, std::string_view e, std::string_view a);
   [[gnu::noinline]] void reportArrayField(const std::string &path,
                                           const char *field,
                                           std::string_view expected,
                                           std::string_view actual);
   Visit &visit(int side, Id id);
-  void pair(Visit &visit, Id partner, const std::string &path);
+  void pair(Visit &visit, Id partner, size_t node);
   void unpair(Visit &visit);
   void compareExtensions();
   void compareWarnings();
@@ -183,7 +249,6 @@ private:
   void forEachDifferingElement(const Elements &expected, const Elements &actual,
                                const DiffOptions &tolerances,
                                OnDifference &&on);
-  bool trial(const std::string &path, std::string_view e, std::string_view a);
   // Work of trial comparisons, in the units of DiffOptions::maxTrialWork.
   static constexpr uint64_t kObjectWork = 64;
   static constexpr uint64_t kInlineElementWork = 32;
@@ -226,9 +291,15 @@ private:
   std::array<ObjectIndex, 2> m_index;
   std::array<std::vector<Visit>, 2> m_visits;
   std::array<std::unordered_map<Id, Visit>, 2> m_undefinedVisits;
-  std::string m_paths; // all first paths, one after the other
+  std::vector<PathNode> m_nodes;
+  std::string m_segments;
   std::vector<std::pair<Id, Id>> m_pairLog;
-  // The structural hash cache, by block number.
+  // The levels of the walk, and the path of its top level (with the name or
+  // index of the entry at hand appended).
+  std::vector<Frame> m_frames;
+  std::string m_path;
+  // The structural hash cache, by block number, and the levels of the hash
+  // being computed.
   enum class HashState : uint8_t
   {
     Unknown,
@@ -237,6 +308,7 @@ private:
   };
   std::array<std::vector<uint64_t>, 2> m_hashes;
   std::array<std::vector<HashState>, 2> m_hashState;
+  std::vector<HashFrame> m_hashFrames;
   bool m_probing{false};
   size_t m_probeCount{0};
   size_t m_probeStructure{0}; // the structural share of m_probeCount
@@ -246,8 +318,8 @@ private:
   std::vector<std::vector<Segment>> m_patterns;
   // Which patterns of m_patterns matched an object array the walk reached.
   mutable std::vector<bool> m_patternUsed;
-  size_t m_depth{0};
   uint64_t m_trialWork{0};
+  size_t m_unorderedDepth{0};
   std::string m_trialRootPath; // the array whose trials are running
 };
 

@@ -39,10 +39,9 @@ bool Differ::isUnordered(const std::string &path,
 
 namespace {
 
-// The entries of a block in byte order of their names.
 // The entries of a block in byte order of their names; empty when the block
 // already lists them in that order, as the device writes them.
-[[gnu::noinline]] std::vector<const Entry *> sortedByName(const Block &b)
+std::vector<const Entry *> sortedByName(const Block &b)
 {
   std::vector<const Entry *> entries;
   bool sorted = true;
@@ -59,64 +58,124 @@ namespace {
   return entries;
 }
 
-[[gnu::noinline]] bool hasObjectItems(const Block &b)
+bool hasObjectItems(const Block &b)
 {
   return b.isArray() && detail::isObjectType(Differ::fieldOf(b, "elementType"));
 }
 
 } // namespace
 
-uint64_t Differ::structuralHash(int side, std::string_view id)
+bool Differ::knownHash(int side, std::string_view id, uint64_t &hash,
+                       size_t &index)
 {
-  if (id == "null")
-    return kNullHash;
-  if (!isReference(id))
-    return kOpaqueHash;
-  const size_t index = m_index[side].find(id);
+  if (id == "null") {
+    hash = kNullHash;
+    return true;
+  }
+  if (!isReference(id)) {
+    hash = kOpaqueHash;
+    return true;
+  }
+  index = m_index[side].find(id);
   if (index == ObjectIndex::kNone)
     block(side, id); // throws: the capture does not define the ID
-  if (m_hashState[side][index] != HashState::Unknown)
-    return m_hashes[side][index];
-  // A cycle that leads back here while this hash is computed contributes 0.
+  if (m_hashState[side][index] == HashState::Unknown)
+    return false;
+  // A cycle that leads back to a hash being computed contributes 0.
+  hash = m_hashes[side][index];
+  return true;
+}
+
+void Differ::beginHash(int side, size_t index)
+{
+  if (m_hashFrames.size() >= m_limits.maxDepth) {
+    exceedLimit("the objects are nested more than " +
+                std::to_string(m_limits.maxDepth) + " levels deep");
+  }
   m_hashState[side][index] = HashState::Computing;
   m_hashes[side][index] = 0;
-  DepthGuard depth(*this);
-
   const Block &b = m_index[side].block(index);
-  const bool objectItems = hasObjectItems(b);
-  Fnv1a hash;
+  m_hashFrames.emplace_back();
+  HashFrame &frame = m_hashFrames.back();
+  frame.side = side;
+  frame.index = index;
+  frame.order = sortedByName(b);
+  frame.objectItems = hasObjectItems(b);
+  Fnv1a &hash = frame.hash;
   hash.bytes(b.type);
   hash.separator();
   if (b.hasSubtype)
     hash.bytes(b.subtype);
   hash.separator();
-  const std::vector<const Entry *> order = sortedByName(b);
-  const size_t count = b.entries.size();
-  for (size_t n = 0; n < count; ++n) {
-    const Entry *entry = order.empty() ? &b.entries[n] : order[n];
-    hash.bytes(entry->name);
-    hash.separator();
-    hash.bytes(entry->type);
-    hash.separator();
+}
+
+// The hash of an object depends on the hashes of the objects it refers to;
+// those are computed first, each on a level of m_hashFrames, so that deep
+// graphs take memory rather than stack.
+uint64_t Differ::structuralHash(int side, std::string_view id)
+{
+  uint64_t known = 0;
+  size_t index = 0;
+  if (knownHash(side, id, known, index))
+    return known;
+  const size_t top = index;
+  m_hashFrames.clear();
+  beginHash(side, top);
+  while (!m_hashFrames.empty()) {
+    HashFrame &frame = m_hashFrames.back();
+    if (!hashEntries(frame, index)) {
+      // This level goes on with the same entry once the object it refers
+      // to (index) has its hash.
+      beginHash(frame.side, index);
+      continue;
+    }
+    m_hashes[frame.side][frame.index] = frame.hash.value();
+    m_hashState[frame.side][frame.index] = HashState::Known;
+    m_hashFrames.pop_back();
+  }
+  return m_hashes[side][top];
+}
+
+bool Differ::hashEntries(HashFrame &frame, size_t &pending)
+{
+  const Block &b = m_index[frame.side].block(frame.index);
+  Fnv1a &hash = frame.hash;
+  uint64_t child = 0;
+  for (; frame.entry < b.entries.size(); ++frame.entry) {
+    const Entry *entry = frame.order.empty() ? &b.entries[frame.entry]
+                                             : frame.order[frame.entry];
+    if (!frame.entryStarted) {
+      hash.bytes(entry->name);
+      hash.separator();
+      hash.bytes(entry->type);
+      hash.separator();
+      frame.entryStarted = true;
+      frame.item = 0;
+    }
     if (detail::isObjectType(entry->type)) {
-      hash.number(structuralHash(side, entry->value));
+      if (!knownHash(frame.side, entry->value, child, pending))
+        return false;
+      hash.number(child);
       hash.separator();
     } else if (entry->isList) {
-      for (std::string_view item : entry->items) {
-        if (objectItems)
-          hash.number(structuralHash(side, item));
-        else
+      for (; frame.item < entry->items.size(); ++frame.item) {
+        const std::string_view item = entry->items[frame.item];
+        if (frame.objectItems) {
+          if (!knownHash(frame.side, item, child, pending))
+            return false;
+          hash.number(child);
+        } else {
           hash.bytes(item);
+        }
         hash.separator();
       }
     } else {
       hash.bytes(entry->value);
       hash.separator();
     }
+    frame.entryStarted = false;
   }
-  m_hashes[side][index] = hash.value();
-  m_hashState[side][index] = HashState::Known;
-  return hash.value();
+  return true;
 }
 
 void Differ::countTrialWork(uint64_t units)
@@ -140,7 +199,8 @@ Differ::TrialCost Differ::trialCost(const std::string &path, std::string_view e,
                                     std::string_view a)
 {
   const size_t logLength = m_pairLog.size();
-  const size_t pathsLength = m_paths.size();
+  const size_t nodes = m_nodes.size();
+  const size_t segments = m_segments.size();
   const bool wasProbing = m_probing;
   const size_t probeCount = m_probeCount;
   const size_t probeStructure = m_probeStructure;
@@ -155,7 +215,8 @@ Differ::TrialCost Differ::trialCost(const std::string &path, std::string_view e,
     unpair(visit(1, actualId));
     m_pairLog.pop_back();
   }
-  m_paths.resize(pathsLength);
+  m_nodes.resize(nodes);
+  m_segments.resize(segments);
   const TrialCost cost{m_probeStructure - probeStructure,
                        m_probeCount - probeCount};
   // The differences of a trial are its own: an enclosing trial counts only

@@ -35,8 +35,8 @@ TEST(Robustness, MillionLevelChainEndsInAnError)
   const DiffResult result = anari::velcomp::diffCaptures(deep, deep, {});
   EXPECT_EQ(result.status, 2);
   EXPECT_EQ(result.error,
-            "limit of this tool: the objects are nested more than 1000 levels "
-            "deep");
+            "limit of this tool: the objects are nested more than 250000 "
+            "levels deep");
 }
 
 TEST(Robustness, ChainWithinTheDepthLimitCompares)
@@ -84,21 +84,72 @@ TEST(Robustness, NestedUnorderedArraysWithinTheDepthLimitCompare)
       diffTexts(arrayChain(495, "1"), arrayChain(495, "1"), options).status, 0);
 }
 
+// A chain of the given length whose first object is the one element of an
+// array of the frame.
+std::string chainInAnArray(size_t length)
+{
+  std::string text = chain(length, "1");
+  text.replace(text.find("next ANARI_OBJECT object@0"), 26,
+               "next ANARI_ARRAY1D array1d@0");
+  return text + "array1d@0 {\n  elementType ANARI_OBJECT\n  dimensions (1)\n"
+                "  data [\n    object@0\n  ]\n}\n";
+}
+
 TEST(Robustness, DeepChainInAnUnorderedArrayEndsInAnError)
 {
   // Hashing the elements follows the chain too.
-  std::string text = chain(5000, "1");
-  text.replace(text.find("next ANARI_OBJECT object@0"), 26,
-               "next ANARI_ARRAY1D array1d@0");
-  text += "array1d@0 {\n  elementType ANARI_OBJECT\n  dimensions (1)\n"
-          "  data [\n    object@0\n  ]\n}\n";
+  const std::string text = chainInAnArray(5000);
   DiffOptions options;
   options.allArraysUnordered = true;
-  const DiffResult result = diffTexts(text, text, options);
+  anari::velcomp::EngineLimits limits;
+  limits.maxDepth = 1000;
+  const DiffResult result = anari::velcomp::diffCapturesWithLimits(
+      inMemory(text), inMemory(text), options, limits);
   EXPECT_EQ(result.status, 2);
   EXPECT_EQ(result.error,
             "limit of this tool: the objects are nested more than 1000 levels "
             "deep");
+}
+
+TEST(Robustness, ChainsFarDeeperThanTheMachineStackCompare)
+{
+  // The walk and the structural hashes keep their levels in memory.
+  const size_t levels = 200000;
+  const DiffResult result = diffTexts(chain(levels, "1"), chain(levels, "2"));
+  ASSERT_EQ(result.status, 1) << result.error;
+  ASSERT_EQ(result.differences.size(), 1u);
+  std::string path;
+  for (size_t i = 0; i < levels; ++i)
+    path += "next.";
+  EXPECT_EQ(result.differences[0].path, path + "value");
+
+  EXPECT_EQ(
+      diffTexts(arrayChain(100000, "1"), arrayChain(100000, "2")).report(),
+      diffTexts(arrayChain(100000, "1"), arrayChain(100000, "2"))
+              .differences.at(0)
+              .message() +
+          "\n1 difference\n");
+
+  // The structural hashes of unordered elements follow the chain as deep.
+  DiffOptions options;
+  options.allArraysUnordered = true;
+  const std::string deep = chainInAnArray(levels);
+  EXPECT_EQ(diffTexts(deep, deep, options).report(), "the captures match\n");
+}
+
+TEST(Robustness, NestedUnorderedArraysAreBounded)
+{
+  // Matching an unordered array runs the comparisons of its elements from
+  // the machine stack, one level per nested unordered array.
+  DiffOptions options;
+  options.allArraysUnordered = true;
+  const DiffResult result =
+      diffTexts(arrayChain(1002, "1"), arrayChain(1002, "1"), options);
+  EXPECT_EQ(result.error, "limit of this tool: unordered arrays are nested "
+                          "more than 1000 levels deep");
+  EXPECT_EQ(
+      diffTexts(arrayChain(1000, "1"), arrayChain(1000, "1"), options).status,
+      0);
 }
 
 TEST(Robustness, QuadraticMatchingIsBounded)
@@ -255,14 +306,15 @@ TEST(Robustness, LongPathsAreBounded)
             "limit of this tool: a path in the object graph is longer than "
             "4096 characters");
 
+  // The first paths keep each name once, however many paths it is part of.
   anari::velcomp::EngineLimits fewPaths;
-  fewPaths.maxStoredPaths = 1000000;
+  fewPaths.maxStoredPaths = 4096;
   result = anari::velcomp::diffCapturesWithLimits(inMemory(text),
                                                   inMemory(text), {}, fewPaths);
   EXPECT_EQ(result.status, 2);
   EXPECT_EQ(result.error,
             "limit of this tool: the paths of the object graph take more than "
-            "1000000 bytes");
+            "4096 bytes");
 }
 
 const std::string kSmall = R"(frame@0 "x" {
