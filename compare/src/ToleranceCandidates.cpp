@@ -94,8 +94,14 @@ std::pair<double, double> reach(double x, bool isDouble,
 ToleranceCandidates::ToleranceCandidates(
     const std::array<ObjectIndex, 2> &index, const DiffOptions &options,
     IsPaired isPaired)
-    : m_index(index), m_options(options), m_isPaired(std::move(isPaired))
+    : m_index(index), m_loosest(options), m_filter(options.ignorePaths.empty()),
+      m_isPaired(std::move(isPaired))
 {
+  for (const PathTolerance &rule : options.pathTolerances) {
+    m_loosest.absTol = std::max(m_loosest.absTol, rule.absTol);
+    m_loosest.relTol = std::max(m_loosest.relTol, rule.relTol);
+    m_loosest.ulps = std::max(m_loosest.ulps, rule.ulps);
+  }
 }
 
 // True when no object reachable from an open element is reachable from
@@ -296,7 +302,7 @@ bool ToleranceCandidates::floatsMayMatch(const Shape &expected,
     return true; // shapes that only share a hash: left to the trial
   for (size_t p = 0; p < expected.floats.size(); ++p) {
     if (!floatsMatch(expected.floats[p], actual.floats[p], expected.isDouble[p],
-                     m_options))
+                     m_loosest))
       return false;
   }
   return true;
@@ -305,6 +311,10 @@ bool ToleranceCandidates::floatsMayMatch(const Shape &expected,
 void ToleranceCandidates::candidates(size_t i, std::vector<size_t> &out) const
 {
   out.clear();
+  if (!m_filter) {
+    out = m_openActual;
+    return;
+  }
   const Shape &shape = m_expected.at(i);
   const auto found = m_buckets.find(shape.hash);
   if (found == m_buckets.end())
@@ -316,7 +326,7 @@ void ToleranceCandidates::candidates(size_t i, std::vector<size_t> &out) const
     return;
   }
   const auto [lo, hi] = reach(shape.floats[bucket.position],
-                              shape.isDouble[bucket.position], m_options);
+                              shape.isDouble[bucket.position], m_loosest);
   auto at = std::lower_bound(bucket.byValue.begin(), bucket.byValue.end(),
                              std::make_pair(lo, size_t(0)));
   for (; at != bucket.byValue.end() && at->first <= hi; ++at) {

@@ -17,6 +17,8 @@
 // The shape follows references into the objects an element refers to only
 // when no such object is shared between elements of a side or already
 // paired: a paired object is compared by its partner alone, not by content.
+// Floats are checked under the loosest tolerances any path rule gives; with
+// paths left out of the comparison every open element is a candidate.
 
 #include "ObjectIndex.h"
 
@@ -72,9 +74,11 @@ private:
   bool floatsMayMatch(const Shape &expected, const Shape &actual) const;
 
   const std::array<ObjectIndex, 2> &m_index;
-  const DiffOptions &m_options;
+  DiffOptions m_loosest; // the widest tolerances of any path
+  bool m_filter{true};   // false: every open element is a candidate
   IsPaired m_isPaired;
   bool m_deep{false};
+  std::vector<size_t> m_openActual;
   std::unordered_map<size_t, Shape> m_expected; // by expected index
   std::unordered_map<size_t, Shape> m_actual;   // by actual index
   std::unordered_map<uint64_t, Bucket> m_buckets;

@@ -409,4 +409,20 @@ TEST(Unordered, ThousandsOfShiftedSurfacesMatch)
   EXPECT_EQ(result.report(), "the captures match\n");
 }
 
+// Path rules reach into the trials: a tolerance given for a path, and paths
+// left out, decide which elements match.
+TEST(Unordered, PathRulesHoldInTrials)
+{
+  const std::string e = surfaces({"1", "2", "3"});
+  const std::string a = surfaces({"3.05", "1.05", "2.05"});
+  DiffOptions tolerant = allUnordered(0.01);
+  tolerant.pathTolerances = {{"world.surface.geometry.radius", 0.1, 0, 0}};
+  EXPECT_EQ(diffTexts(e, a, tolerant).status, 0);
+  EXPECT_EQ(diffTexts(e, a, allUnordered(0.01)).status, 1);
+
+  DiffOptions ignoring = allUnordered();
+  ignoring.ignorePaths = {"world.surface.geometry.radius"};
+  EXPECT_EQ(diffTexts(e, surfaces({"7", "8", "9"}), ignoring).status, 0);
+}
+
 } // namespace

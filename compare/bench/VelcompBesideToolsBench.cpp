@@ -1,0 +1,499 @@
+// velcomp beside the tools it is measured against, on the same files in the
+// same run: GNU diff and cmp on identical captures, numdiff on captures whose
+// floats all moved within a tolerance, a plain read of two large blob files,
+// and velcomp's own ordered comparison beside its unordered one. Each case
+// runs the program as a child process, as a user would; the table at the end
+// prints every ratio beside its target.
+//
+// Environment: VELCOMP_BENCH_DIR, where the capture pairs are made (default:
+// the temporary directory); VELCOMP_BENCH_BLOB_MB, the size of each large
+// blob (default 1024); VELCOMP_BENCH_KEEP, when set, keeps the files.
+
+#include <benchmark/benchmark.h>
+
+#include <fcntl.h>
+#include <malloc.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <numeric>
+#include <random>
+#include <string>
+#include <vector>
+
+extern char **environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const char *const kVelcomp = VELCOMP_PATH;
+
+// ---------------------------------------------------------------- processes
+
+struct RunResult
+{
+  int exitCode{-1};
+  long peakKilobytes{0};
+};
+
+// Runs a program with its output thrown away; the exit code and the peak
+// resident memory of the child.
+RunResult run(const std::vector<std::string> &args)
+{
+  std::vector<char *> argv;
+  for (const std::string &arg : args)
+    argv.push_back(const_cast<char *>(arg.c_str()));
+  argv.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+  pid_t pid;
+  RunResult result;
+  if (posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ) ==
+      0) {
+    int status = 0;
+    struct rusage usage;
+    if (wait4(pid, &status, 0, &usage) == pid) {
+      result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+      result.peakKilobytes = usage.ru_maxrss;
+    }
+  }
+  posix_spawn_file_actions_destroy(&actions);
+  return result;
+}
+
+bool available(const std::string &program)
+{
+  return run({"sh", "-c", "command -v " + program}).exitCode == 0;
+}
+
+// ---------------------------------------------------------------- captures
+
+fs::path benchDir()
+{
+  const char *dir = std::getenv("VELCOMP_BENCH_DIR");
+  const fs::path root = dir ? fs::path(dir) : fs::temp_directory_path();
+  return root / ("velcomp-beside-tools-" + std::to_string(::getpid()));
+}
+
+std::string fixed(double value)
+{
+  char text[64];
+  std::snprintf(text, sizeof(text), "%.12g", value);
+  return text;
+}
+
+// A world of surfaces, each with its own sphere geometry, matte material and
+// index array: four objects per surface. order[i] is the surface listed at
+// place i; every float of surface k is moved by shift(k).
+template <typename Shift>
+void writeScene(const fs::path &path, const std::vector<size_t> &order,
+                Shift shift)
+{
+  const size_t n = order.size();
+  std::string text =
+      "anari-capture 2\n\ncalls {\n  total 1\n}\n\n"
+      "frame@0 {\n  size ANARI_UINT32_VEC2 (640, 480)\n"
+      "  world ANARI_WORLD world@0\n}\n\n"
+      "world@0 {\n  surface ANARI_ARRAY1D array1d@0\n}\n\n"
+      "array1d@0 {\n  elementType ANARI_SURFACE\n  dimensions (" +
+      std::to_string(n) + ")\n  data [\n";
+  for (size_t i = 0; i < n; ++i)
+    text += "    surface@" + std::to_string(order[i]) + "\n";
+  text += "  ]\n}\n";
+  for (size_t i = 0; i < n; ++i) {
+    const std::string k = std::to_string(i);
+    const double d = shift(i);
+    text += "\nsurface@" + k + " {\n  geometry ANARI_GEOMETRY geometry@" + k +
+            "\n  material ANARI_MATERIAL material@" + k + "\n}\n";
+    text += "\ngeometry@" + k +
+            " \"sphere\" {\n  primitive.index ANARI_ARRAY1D array1d@" +
+            std::to_string(i + 1) + "\n  radius ANARI_FLOAT32 " +
+            fixed(double(i % 97) + 0.5 + d) +
+            "\n  vertex.position ANARI_FLOAT32_VEC3 (" + fixed(double(i) + d) +
+            ", " + fixed(0.5 + d) + ", " + fixed(-2 + d) + ")\n}\n";
+    text += "\nmaterial@" + k + " \"matte\" {\n  color ANARI_FLOAT32_VEC3 (" +
+            fixed(0.8 + d) + ", " + fixed(0.1 + d) + ", " +
+            fixed(double(i % 89) / 89 + d) + ")\n  opacity ANARI_FLOAT32 " +
+            fixed(1 + d) + "\n}\n";
+    text += "\narray1d@" + std::to_string(i + 1) +
+            " {\n  elementType ANARI_UINT32_VEC3\n  dimensions (2)\n  data [\n"
+            "    (0, 1, 2)\n    (2, 3, " +
+            k + ")\n  ]\n}\n";
+  }
+  std::ofstream(path, std::ios::binary) << text;
+}
+
+std::vector<size_t> identity(size_t n)
+{
+  std::vector<size_t> order(n);
+  std::iota(order.begin(), order.end(), size_t(0));
+  return order;
+}
+
+std::vector<size_t> shuffled(size_t n)
+{
+  std::vector<size_t> order = identity(n);
+  std::shuffle(order.begin(), order.end(), std::mt19937(3));
+  return order;
+}
+
+// A capture of one float array in a blob file of `bytes` bytes.
+void writeBlobCapture(const fs::path &dir, const std::string &name,
+                      uint64_t bytes, float nudge)
+{
+  fs::create_directories(dir / "blobs");
+  std::ofstream blob(dir / "blobs" / (name + ".bin"), std::ios::binary);
+  std::vector<float> block(1 << 20);
+  std::mt19937 random(11);
+  std::uniform_real_distribution<float> uniform(-100, 100);
+  for (float &v : block)
+    v = uniform(random);
+  for (uint64_t written = 0; written < bytes;) {
+    for (float &v : block)
+      v += nudge;
+    const uint64_t chunk =
+        std::min<uint64_t>(bytes - written, block.size() * sizeof(float));
+    blob.write(reinterpret_cast<const char *>(block.data()),
+               std::streamsize(chunk));
+    written += chunk;
+    for (float &v : block)
+      v -= nudge;
+  }
+  std::ofstream(dir / "c.capture", std::ios::binary)
+      << "anari-capture 2\n\nframe@0 {\n  data ANARI_ARRAY1D array1d@0\n}\n\n"
+         "array1d@0 {\n  elementType ANARI_FLOAT32\n  dimensions ("
+      << bytes / 4 << ")\n  count " << bytes / 4 << "\n  blob " << name
+      << "\n}\n";
+}
+
+// ---------------------------------------------------------------- cases
+
+struct Files
+{
+  fs::path dir;
+  uint64_t blobBytes{0};
+  fs::path expected100k, same100k, shifted100k;
+  fs::path expected1m, same1m;
+  fs::path blobE, blobA;
+  std::map<size_t, std::pair<fs::path, fs::path>> jittered; // by surfaces
+  fs::path shiftedE, shiftedA;
+
+  static Files &get()
+  {
+    static Files files = make();
+    return files;
+  }
+
+  ~Files()
+  {
+    if (std::getenv("VELCOMP_BENCH_KEEP"))
+      return;
+    std::error_code ignored;
+    fs::remove_all(dir, ignored);
+  }
+
+private:
+  static Files make()
+  {
+    Files f;
+    f.dir = benchDir();
+    fs::create_directories(f.dir);
+    const auto none = [](size_t) { return 0.0; };
+    f.expected100k = f.dir / "e100k.capture";
+    f.same100k = f.dir / "a100k.capture";
+    f.shifted100k = f.dir / "s100k.capture";
+    writeScene(f.expected100k, identity(25000), none);
+    fs::copy_file(f.expected100k, f.same100k);
+    writeScene(f.shifted100k, identity(25000),
+               [](size_t k) { return 1e-6 * double(1 + k % 5); });
+    f.expected1m = f.dir / "e1m.capture";
+    f.same1m = f.dir / "a1m.capture";
+    writeScene(f.expected1m, identity(250000), none);
+    fs::copy_file(f.expected1m, f.same1m);
+
+    const char *mb = std::getenv("VELCOMP_BENCH_BLOB_MB");
+    f.blobBytes = uint64_t(mb ? std::atoll(mb) : 1024) << 20;
+    writeBlobCapture(f.dir / "blobE", "00000000000000e1", f.blobBytes, 0);
+    writeBlobCapture(f.dir / "blobA", "00000000000000a1", f.blobBytes, 1e-5f);
+    f.blobE = f.dir / "blobE" / "c.capture";
+    f.blobA = f.dir / "blobA" / "c.capture";
+
+    for (const size_t n : {1000, 2000, 4000, 8000}) {
+      const fs::path e = f.dir / ("jitterE" + std::to_string(n) + ".capture");
+      const fs::path a = f.dir / ("jitterA" + std::to_string(n) + ".capture");
+      std::mt19937 random(5);
+      std::vector<double> jitter(n);
+      std::uniform_real_distribution<double> within(-4e-6, 4e-6);
+      for (double &j : jitter)
+        j = within(random);
+      writeScene(e, identity(n), [](size_t) { return 0.0; });
+      writeScene(a, shuffled(n), [&](size_t k) { return jitter[k]; });
+      f.jittered[n] = {e, a};
+    }
+    f.shiftedE = f.dir / "shiftE.capture";
+    f.shiftedA = f.dir / "shiftA.capture";
+    writeScene(f.shiftedE, identity(5000), [](size_t) { return 0.0; });
+    writeScene(f.shiftedA, shuffled(5000), [](size_t) { return 1e-3; });
+    // A child starts out sharing this process's memory, which its peak
+    // resident size then includes: give back what making the files took.
+    malloc_trim(0);
+    return f;
+  }
+};
+
+std::map<std::string, long> &peakMemory()
+{
+  static std::map<std::string, long> peaks;
+  return peaks;
+}
+
+// Runs the command once per iteration; a failure to give `status` ends the
+// case with an error.
+void runCase(benchmark::State &state, const std::vector<std::string> &args,
+             int status, const std::string &memoryKey = {})
+{
+  long peak = 0;
+  for (auto _ : state) {
+    const RunResult result = run(args);
+    peak = std::max(peak, result.peakKilobytes);
+    if (result.exitCode != status) {
+      state.SkipWithError((args[0] + " exited with " +
+                           std::to_string(result.exitCode) + ", not " +
+                           std::to_string(status))
+                              .c_str());
+      return;
+    }
+  }
+  state.counters["peakMB"] = double(peak) / 1024;
+  if (!memoryKey.empty())
+    peakMemory()[memoryKey] = peak;
+}
+
+void Velcomp(benchmark::State &state, const std::vector<std::string> &extra,
+             const fs::path &e, const fs::path &a, int status,
+             const std::string &memoryKey = {})
+{
+  std::vector<std::string> args = {kVelcomp};
+  args.insert(args.end(), extra.begin(), extra.end());
+  args.push_back(e.string());
+  args.push_back(a.string());
+  runCase(state, args, status, memoryKey);
+}
+
+void Identical100k_velcomp(benchmark::State &state)
+{
+  const Files &f = Files::get();
+  Velcomp(state, {}, f.expected100k, f.same100k, 0);
+}
+void Identical100k_diff(benchmark::State &state)
+{
+  const Files &f = Files::get();
+  runCase(state, {"diff", f.expected100k.string(), f.same100k.string()}, 0);
+}
+void Identical100k_cmp(benchmark::State &state)
+{
+  const Files &f = Files::get();
+  runCase(state, {"cmp", f.expected100k.string(), f.same100k.string()}, 0);
+}
+void Identical1m_velcomp(benchmark::State &state)
+{
+  const Files &f = Files::get();
+  Velcomp(state, {}, f.expected1m, f.same1m, 0, "Identical1m_velcomp");
+}
+void Identical1m_diff(benchmark::State &state)
+{
+  const Files &f = Files::get();
+  runCase(state, {"diff", f.expected1m.string(), f.same1m.string()}, 0);
+}
+void Shifted100k_velcomp(benchmark::State &state)
+{
+  const Files &f = Files::get();
+  Velcomp(state, {"--abs-tol", "1e-5"}, f.expected100k, f.shifted100k, 0);
+}
+void Shifted100k_numdiff(benchmark::State &state)
+{
+  const Files &f = Files::get();
+  if (!available("numdiff")) {
+    state.SkipWithError("numdiff is not installed (apt-get install numdiff)");
+    return;
+  }
+  runCase(state,
+          {"numdiff", "-q", "-s", " \t\n(),", "-a", "1e-5",
+           f.expected100k.string(), f.shifted100k.string()},
+          0);
+}
+void Blobs_velcomp(benchmark::State &state)
+{
+  const Files &f = Files::get();
+  Velcomp(state, {"--abs-tol", "1e-3"}, f.blobE, f.blobA, 0, "Blobs_velcomp");
+  state.SetBytesProcessed(int64_t(state.iterations()) *
+                          int64_t(2 * f.blobBytes));
+}
+void Blobs_read(benchmark::State &state)
+{
+  const Files &f = Files::get();
+  runCase(state,
+          {"cat", (f.dir / "blobE" / "blobs" / "00000000000000e1.bin").string(),
+           (f.dir / "blobA" / "blobs" / "00000000000000a1.bin").string()},
+          0);
+  state.SetBytesProcessed(int64_t(state.iterations()) *
+                          int64_t(2 * f.blobBytes));
+}
+void Jitter_unordered(benchmark::State &state)
+{
+  const auto &[e, a] = Files::get().jittered.at(size_t(state.range(0)));
+  Velcomp(state, {"--unordered-array", "world.surface", "--abs-tol", "1e-5"}, e,
+          a, 0);
+}
+void Jitter_ordered(benchmark::State &state)
+{
+  const auto &[e, a] = Files::get().jittered.at(size_t(state.range(0)));
+  Velcomp(state, {"--abs-tol", "1e-5"}, e, a, 1);
+}
+void Shifted5000_unordered(benchmark::State &state)
+{
+  const Files &f = Files::get();
+  Velcomp(state, {"--unordered-array", "world.surface", "--abs-tol", "1e-2"},
+          f.shiftedE, f.shiftedA, 0);
+}
+void Shifted5000_ordered(benchmark::State &state)
+{
+  const Files &f = Files::get();
+  Velcomp(state, {"--abs-tol", "1e-2"}, f.shiftedE, f.shiftedA, 1);
+}
+
+#define CASE(name) BENCHMARK(name)->Unit(benchmark::kMillisecond)->MinTime(0.5)
+CASE(Identical100k_velcomp);
+CASE(Identical100k_diff);
+CASE(Identical100k_cmp);
+CASE(Identical1m_velcomp);
+CASE(Identical1m_diff);
+CASE(Shifted100k_velcomp);
+CASE(Shifted100k_numdiff);
+BENCHMARK(Blobs_velcomp)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(Blobs_read)->Unit(benchmark::kMillisecond)->Iterations(3);
+CASE(Jitter_unordered)->Arg(1000)->Arg(2000)->Arg(4000)->Arg(8000);
+CASE(Jitter_ordered)->Arg(1000)->Arg(2000)->Arg(4000)->Arg(8000);
+CASE(Shifted5000_unordered);
+CASE(Shifted5000_ordered);
+
+// ---------------------------------------------------------------- ratios
+
+// Keeps the time of every case and prints the ratios after the usual table.
+class RatioReporter : public benchmark::ConsoleReporter
+{
+public:
+  void ReportRuns(const std::vector<Run> &runs) override
+  {
+    for (const Run &run : runs) {
+      if (!run.error_occurred && run.run_type == Run::RT_Iteration) {
+        // Without the "/min_time:..." and "/iterations:..." of the name.
+        std::string name = run.benchmark_name();
+        for (const char *tail : {"/min_time:", "/iterations:"}) {
+          const size_t at = name.find(tail);
+          if (at != std::string::npos)
+            name.erase(at);
+        }
+        m_seconds[name] = run.GetAdjustedRealTime() / 1e3;
+      }
+    }
+    ConsoleReporter::ReportRuns(runs);
+  }
+
+  void Finalize() override
+  {
+    ConsoleReporter::Finalize();
+    const Files &f = Files::get();
+    std::printf("\n%-58s %10s %10s %8s  %s\n", "work", "project", "reference",
+                "ratio", "target");
+    ratio("identical 100k objects: velcomp / GNU diff", "Identical100k_velcomp",
+          "Identical100k_diff", "<= 2", 2, true);
+    ratio("identical 100k objects: velcomp / cmp", "Identical100k_velcomp",
+          "Identical100k_cmp", "(shown)", 0, true);
+    ratio("identical 1M objects: velcomp / GNU diff", "Identical1m_velcomp",
+          "Identical1m_diff", "<= 2", 2, true);
+    const double twoFiles =
+        double(fs::file_size(f.expected1m) + fs::file_size(f.same1m)) / 1024;
+    const auto peak = peakMemory().find("Identical1m_velcomp");
+    if (peak != peakMemory().end()) {
+      std::printf("%-58s %9.0fM %9.0fM %8.2f  %s %s\n",
+                  "identical 1M objects: peak RSS / size of the two files",
+                  double(peak->second) / 1024, twoFiles / 1024,
+                  double(peak->second) / twoFiles, "<= 3",
+                  double(peak->second) / twoFiles <= 3 ? "met" : "NOT MET");
+    }
+    ratio("floats within 1e-5, 100k: velcomp / numdiff -a 1e-5",
+          "Shifted100k_velcomp", "Shifted100k_numdiff", "<= 0.1", 0.1, true);
+    // A rate: reading both blob files in the time velcomp takes, over the
+    // time a plain read takes.
+    ratio("two float blobs within tolerance: read rate / velcomp rate",
+          "Blobs_velcomp", "Blobs_read", "<= 1/0.7 = 1.43", 1 / 0.7, true);
+    const auto blobPeak = peakMemory().find("Blobs_velcomp");
+    if (blobPeak != peakMemory().end()) {
+      std::printf("%-58s %9.0fM %9.0fM %8.3f  %s\n",
+                  "two float blobs: peak RSS / size of one blob",
+                  double(blobPeak->second) / 1024,
+                  double(f.blobBytes) / (1 << 20),
+                  double(blobPeak->second) * 1024 / double(f.blobBytes),
+                  "independent of the blob size");
+    }
+    for (const int n : {1000, 2000, 4000, 8000}) {
+      const std::string arg = "/" + std::to_string(n);
+      ratio(std::to_string(n) +
+                " jittered surfaces: unordered / ordered velcomp",
+            "Jitter_unordered" + arg, "Jitter_ordered" + arg,
+            n == 4000 ? "<= 3" : "(growth)", n == 4000 ? 3 : 0, true);
+    }
+    ratio("growth per doubling, 4000 to 8000 surfaces, unordered",
+          "Jitter_unordered/8000", "Jitter_unordered/4000", "near 2", 0, true);
+    ratio("5000 surfaces shifted 1e-3: unordered / ordered velcomp",
+          "Shifted5000_unordered", "Shifted5000_ordered", "<= 3", 3, true);
+  }
+
+private:
+  void ratio(const std::string &label, const std::string &project,
+             const std::string &reference, const char *target, double bound,
+             bool lowerIsBetter)
+  {
+    const auto p = m_seconds.find(project);
+    const auto r = m_seconds.find(reference);
+    if (p == m_seconds.end() || r == m_seconds.end()) {
+      std::printf("%-58s %10s %10s %8s  %s (not measured)\n", label.c_str(),
+                  "-", "-", "-", target);
+      return;
+    }
+    const double value = p->second / r->second;
+    const char *verdict = "";
+    if (bound > 0)
+      verdict =
+          (lowerIsBetter ? value <= bound : value >= bound) ? "met" : "NOT MET";
+    std::printf("%-58s %9.3fs %9.3fs %8.2f  %s %s\n", label.c_str(), p->second,
+                r->second, value, target, verdict);
+  }
+
+  std::map<std::string, double> m_seconds;
+};
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+  benchmark::Initialize(&argc, argv);
+  RatioReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  benchmark::Shutdown();
+  return 0;
+}
