@@ -93,6 +93,8 @@ protected:
   std::vector<ANARIObject> owned;
 };
 
+const std::vector<float> triangle = {0, 0, 0, 1, 2, 3, -1, 0, 5};
+
 struct BoundsCase
 {
   const char *label;
@@ -128,9 +130,15 @@ public:
   {
     return objects(t, os);
   }
+  // A transform instance of a group holding the triangle, not committed.
+  ANARIInstance triangleInstance()
+  {
+    ANARIGroup g = group({surface(geometry("triangle", triangle))});
+    ANARIInstance i = keep(anariNewInstance(device, "transform"));
+    anariSetParameter(device, i, "group", ANARI_GROUP, &g);
+    return i;
+  }
 };
-
-const std::vector<float> triangle = {0, 0, 0, 1, 2, 3, -1, 0, 5};
 
 TEST_P(BoundsTable, IsTheExtentOfTheCommittedContent)
 {
@@ -211,11 +219,7 @@ INSTANTIATE_TEST_SUITE_P(
                    {-1, 0, 0, 3, 3, 5}},
         BoundsCase{"instanceTransformsItsGroup",
                    [](BoundsTable &t) -> ANARIObject {
-                     ANARIGroup g =
-                         t.group({t.surface(t.geometry("triangle", triangle))});
-                     ANARIInstance i =
-                         t.own(anariNewInstance(t.dev(), "transform"));
-                     anariSetParameter(t.dev(), i, "group", ANARI_GROUP, &g);
+                     ANARIInstance i = t.triangleInstance();
                      // Scales by 2, then moves by (10, 0, 0); column-major.
                      const float m[16] = {2, 0, 0, 0, 0,  2, 0, 0,
                                           0, 0, 2, 0, 10, 0, 0, 1};
@@ -226,11 +230,7 @@ INSTANTIATE_TEST_SUITE_P(
                    {8, 0, 0, 12, 4, 10}},
         BoundsCase{"worldOfInstancesAndSurfaces",
                    [](BoundsTable &t) -> ANARIObject {
-                     ANARIGroup g =
-                         t.group({t.surface(t.geometry("triangle", triangle))});
-                     ANARIInstance i =
-                         t.own(anariNewInstance(t.dev(), "transform"));
-                     anariSetParameter(t.dev(), i, "group", ANARI_GROUP, &g);
+                     ANARIInstance i = t.triangleInstance();
                      anariCommitParameters(t.dev(), i);
                      ANARIWorld w = t.own(anariNewWorld(t.dev()));
                      t.set(w, "instance", t.objectArray(ANARI_INSTANCE, {i}));
