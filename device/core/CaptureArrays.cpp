@@ -1,5 +1,6 @@
 #include "core/CaptureArrays.h"
 
+#include "core/DeviceHandles.h"
 #include "core/ReleaseQueue.h"
 
 #include <anari/frontend/type_utility.h>
@@ -118,13 +119,20 @@ void CaptureObjectArray::keepHandles()
   const auto *all = static_cast<helium::BaseObject *const *>(data());
   if (!all)
     return;
+  keptHandles.assign(all, all + capacity);
+  // A device handle is no object to hold a reference on (the device turns
+  // those written through a map into null; the rest are dropped here).
+  const void *const *raw = reinterpret_cast<const void *const *>(all);
+  for (size_t i = firstDeviceHandle(raw, capacity); i < capacity;
+       i = firstDeviceHandle(raw, capacity)) {
+    keptHandles[i] = nullptr;
+    raw = reinterpret_cast<const void *const *>(keptHandles.data());
+  }
   std::vector<helium::AnariAny> references;
-  for (size_t i = 0; i < capacity; ++i) {
-    helium::BaseObject *h = all[i];
+  for (helium::BaseObject *h : keptHandles) {
     if (h)
       references.emplace_back(h->type(), &h);
   }
-  keptHandles.assign(all, all + capacity);
   std::swap(keptReferences, references);
   releaseIteratively(std::move(references));
 }

@@ -1,6 +1,7 @@
 #include "core/CaptureDevice.h"
 
 #include "core/CaptureArrays.h"
+#include "core/DeviceHandles.h"
 #include "core/Object.h"
 #include "definitions/DeclaredExtensions.h"
 #include "definitions/Definitions.h"
@@ -77,10 +78,12 @@ CaptureDevice::CaptureDevice(ANARILibrary library) : helium::BaseDevice(library)
 {
   m_state = std::make_unique<CaptureState>(this_device());
   deviceCommitParameters();
+  addDeviceHandle(this_device());
 }
 
 CaptureDevice::~CaptureDevice()
 {
+  removeDeviceHandle(this_device());
   // Pending commits are dropped unrun, so objects that only the queue kept
   // alive are gone before the base reports leaks.
   m_state->commitBuffer.clear();
@@ -102,6 +105,12 @@ helium::BaseObject *CaptureDevice::objectOf(ANARIObject handle) const
   if (!handle || handleIsDevice(handle))
     return nullptr;
   return reinterpret_cast<helium::BaseObject *>(handle);
+}
+
+void CaptureDevice::warn(const std::string &message) const
+{
+  state().messageFunction(ANARI_SEVERITY_WARNING, message, ANARI_DEVICE,
+                          this_device());
 }
 
 bool CaptureDevice::isFrame(ANARIObject handle) const
@@ -143,6 +152,15 @@ ANARIArray1D CaptureDevice::newArray1D(const void *appMemory,
   count(CallIndex::NewArray1D);
   if (!arraySizeRepresentable(elementType, numItems1, 1, 1))
     return nullptr;
+  if (isObjectType(elementType) && appMemory) {
+    const auto *handles = static_cast<const void *const *>(appMemory);
+    const size_t device = firstDeviceHandle(handles, numItems1);
+    if (device != numItems1) {
+      warn("array not created: its element " + std::to_string(device) +
+           " is a device, which cannot be an array element");
+      return nullptr;
+    }
+  }
   helium::Array1DMemoryDescriptor md;
   md.appMemory = appMemory;
   md.deleter = deleter;
@@ -283,15 +301,13 @@ void CaptureDevice::setParameter(ANARIObject object, const char *name,
   count(CallIndex::SetParameter);
   if (!object || !name)
     return;
-  // A helium value holding the device would take a reference on a
-  // non-helium object, corrupting it.
+  // A helium value holding a device would take a reference on a
+  // non-helium object, corrupting it. Any capture device of the process is
+  // recognized, this one and the others.
   if (isObjectType(type) && memory &&
-      handleIsDevice(*static_cast<const ANARIObject *>(memory))) {
-    state().messageFunction(ANARI_SEVERITY_WARNING,
-                            std::string("parameter '") + name +
-                                "' ignored: the device cannot be a "
-                                "parameter value",
-                            ANARI_DEVICE, this_device());
+      isDeviceHandle(*static_cast<const ANARIObject *>(memory))) {
+    warn(std::string("parameter '") + name +
+         "' ignored: a device cannot be a parameter value");
     return;
   }
   helium::BaseDevice::setParameter(object, name, type, memory);
@@ -444,6 +460,18 @@ void CaptureDevice::unmapArray(ANARIArray array)
   helium::BaseObject *o = objectOf(array);
   if (!o || !isArrayType(o->type()))
     return;
+  // helium takes a reference on every handle of an object array at its
+  // unmap; device handles the application wrote become null first.
+  if (auto *objects = dynamic_cast<CaptureObjectArray *>(o)) {
+    auto **handles = static_cast<void **>(const_cast<void *>(objects->data()));
+    const size_t n = objects->totalCapacity();
+    for (size_t i = handles ? firstDeviceHandle(handles, n) : n; i < n;
+         i = firstDeviceHandle(handles, n)) {
+      handles[i] = nullptr;
+      warn("array element " + std::to_string(i) +
+           " set to null: a device cannot be an array element");
+    }
+  }
   helium::BaseDevice::unmapArray(array);
 }
 

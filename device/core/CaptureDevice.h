@@ -9,6 +9,8 @@
 
 #include <helium/BaseDevice.h>
 
+#include <string>
+
 namespace capture_device {
 
 // Set while a device operation is implemented through other device
@@ -106,6 +108,8 @@ private:
   // device's own handle.
   helium::BaseObject *objectOf(ANARIObject handle) const;
   bool isFrame(ANARIObject handle) const;
+  // A warning about the application's input, from the device.
+  void warn(const std::string &message) const;
 
   // False, with an error message, when the array's byte size cannot be
   // represented.
