@@ -120,6 +120,7 @@ void Frame::renderFrame()
     settings.inlineArrayLimit = device->inlineArrayLimit;
     settings.extensions = device->extensions;
     settings.calls = state.callCounts();
+    settings.copyBlobs = captureDirectory(device->captureDir).empty();
 
     // Pixels handed out before this render are released with it.
     mappedPixels.clear();
@@ -137,7 +138,7 @@ void Frame::renderFrame()
       blobs[name].size = bytes.size;
 
     writeCaptureFiles(device->captureDir, result.blobs);
-    keepBlobsWithoutFile(result.blobs, previousBlobs);
+    keepBlobsWithoutFile(result, previousBlobs);
   } catch (const std::exception &e) {
     report(ANARI_SEVERITY_ERROR,
            std::string("cannot capture the frame: ") + e.what());
@@ -155,13 +156,18 @@ void Frame::renderFrame()
   }
 }
 
-void Frame::keepBlobsWithoutFile(
-    const std::map<std::string, BlobBytes> &newBlobs,
-    std::map<std::string, KeptBlob> &previous)
+void Frame::keepBlobsWithoutFile(CaptureResult &result,
+                                 std::map<std::string, KeptBlob> &previous)
 {
+  const std::map<std::string, BlobBytes> &newBlobs = result.blobs;
   for (auto &[name, kept] : blobs) {
     if (!kept.path.empty())
       continue;
+    const auto copied = result.copies.find(name);
+    if (copied != result.copies.end() && copied->second.size() == kept.size) {
+      kept.bytes = std::move(copied->second);
+      continue;
+    }
     const auto earlier = previous.find(name);
     if (earlier != previous.end() && !earlier->second.bytes.empty()) {
       kept.bytes = std::move(earlier->second.bytes);

@@ -50,6 +50,10 @@ public:
   // Writes one whole file; reports and returns false when that failed.
   bool writeFileBytes(const std::string &path, const void *bytes, size_t count);
 
+  // The directory captures go to: captureDir when set, else the
+  // environment's ANARI_CAPTURE_DIR; empty for none.
+  static std::string captureDirectory(const std::string &captureDir);
+
   // Answers a text property and its ".size" companion; true when answered.
   static bool stringProperty(const std::string &text,
                              std::string_view propertyName,
@@ -87,7 +91,7 @@ private:
 
   // Keeps a copy of every blob of the last capture that has no file,
   // reusing the previous render's copy of the same blob.
-  void keepBlobsWithoutFile(const std::map<std::string, BlobBytes> &newBlobs,
+  void keepBlobsWithoutFile(CaptureResult &result,
                             std::map<std::string, KeptBlob> &previous);
 
   std::string captureText;

@@ -20,14 +20,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string captureDirectory(const std::string &captureDir)
-{
-  if (!captureDir.empty())
-    return captureDir;
-  const char *fromEnvironment = std::getenv("ANARI_CAPTURE_DIR");
-  return fromEnvironment ? fromEnvironment : "";
-}
-
 // True the first time this process writes into directory: leftovers of
 // killed writers are looked for once, not at every render.
 bool firstWriteInto(const std::string &directory)
@@ -39,6 +31,14 @@ bool firstWriteInto(const std::string &directory)
 }
 
 } // namespace
+
+std::string Frame::captureDirectory(const std::string &captureDir)
+{
+  if (!captureDir.empty())
+    return captureDir;
+  const char *fromEnvironment = std::getenv("ANARI_CAPTURE_DIR");
+  return fromEnvironment ? fromEnvironment : "";
+}
 
 void Frame::writeCaptureFiles(const std::string &captureDir,
                               const std::map<std::string, BlobBytes> &newBlobs)

@@ -35,31 +35,41 @@ std::string extremesText(const Layout &layout, const uint8_t *data,
 
 } // namespace
 
-void summarizeBlob(BlobSummary &s, uint64_t count)
+void summarizeBlob(BlobSummary &s, uint64_t count, std::vector<uint8_t> *copy)
 {
   const Layout layout = layoutOfType(s.elementType);
   const uint64_t elementSize = anariSizeOf(s.elementType);
   const uint64_t bytes = count * elementSize;
-  if (bytes < overlapThreshold) {
+  // The passes that can run beside the hash, each on a thread of its own
+  // for a large array: the extremes and the copy.
+  auto extremes = [&] {
     s.extremesText = extremesText(layout, s.data, count, elementSize);
-    s.name = capture_text::blobName(uint32_t(s.elementType), s.sizes,
-                                    s.dimensions, s.data, bytes);
-    return;
+  };
+  auto copyBytes = [&] {
+    if (copy)
+      copy->assign(s.data, s.data + bytes);
+  };
+  std::thread extremesThread;
+  std::thread copyThread;
+  if (bytes >= overlapThreshold) {
+    try {
+      extremesThread = std::thread(extremes);
+      if (copy)
+        copyThread = std::thread(copyBytes);
+    } catch (const std::system_error &) {
+    }
   }
-  // The hash is one chain of multiplications and cannot be split; the
-  // extremes run beside it on the same bytes.
-  std::thread extremes;
-  try {
-    extremes = std::thread([&] {
-      s.extremesText = extremesText(layout, s.data, count, elementSize);
-    });
-  } catch (const std::system_error &) {
-    s.extremesText = extremesText(layout, s.data, count, elementSize);
-  }
+  // The hash is one chain of multiplications and cannot be split.
   s.name = capture_text::blobName(uint32_t(s.elementType), s.sizes,
                                   s.dimensions, s.data, bytes);
-  if (extremes.joinable())
-    extremes.join();
+  if (extremesThread.joinable())
+    extremesThread.join();
+  else
+    extremes();
+  if (copyThread.joinable())
+    copyThread.join();
+  else
+    copyBytes();
 }
 
 } // namespace capture_device

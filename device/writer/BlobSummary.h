@@ -8,11 +8,13 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace capture_device {
 
 // Fills summary.name and summary.extremesText from summary's element type,
-// sizes and data, for count elements.
-void summarizeBlob(BlobSummary &summary, uint64_t count);
+// sizes and data, for count elements; with copy, also copies the bytes there.
+void summarizeBlob(BlobSummary &summary, uint64_t count,
+                   std::vector<uint8_t> *copy = nullptr);
 
 } // namespace capture_device

@@ -103,6 +103,7 @@ CaptureResult CaptureWriter::writeCapture(helium::BaseObject *frame)
   CaptureResult result;
   result.text = std::move(text);
   result.blobs = std::move(blobs);
+  result.copies = std::move(copies);
   result.warnings = std::move(warnings);
   return result;
 }
@@ -156,7 +157,9 @@ void CaptureWriter::collectObject(helium::BaseObject *root)
     node.object = p.object;
     node.type = p.object->type();
     node.ordinal = nextOrdinal(node.type);
-    node.array = dynamic_cast<const helium::Array *>(p.object);
+    // One cast per object: only objects of an array type can be arrays.
+    if (node.type >= ANARI_ARRAY && node.type <= ANARI_ARRAY3D)
+      node.array = dynamic_cast<const helium::Array *>(p.object);
     if (node.array == nullptr)
       node.committed = dynamic_cast<const CommittedParams *>(p.object);
     node.firstParam = static_cast<uint32_t>(work.sortedParams.size());
@@ -238,10 +241,7 @@ void CaptureWriter::writeObject(const Node &node)
       text += ' ';
       text += quoteString(committed->subtype);
     }
-    std::vector<std::string> found = checkObject(
-        idText(node), node.type, committed->subtype, committed->params);
-    for (std::string &w : found)
-      warnings.push_back(std::move(w));
+    checkParameters(node);
   }
   text += " {\n";
   uint32_t targetsTaken = 0;
@@ -258,6 +258,37 @@ void CaptureWriter::writeObject(const Node &node)
     writeParameterValue(node, p->second, targetsTaken);
   }
   text += "}\n";
+}
+
+void CaptureWriter::checkParameters(const Node &node)
+{
+  // The warnings depend only on the kind of object: its type, subtype and
+  // the names and types of its parameters.
+  constexpr size_t maxCleanKinds = 4096;
+  // Texts go in with their lengths, so that no two kinds share a key.
+  std::string &key = work.kindKey;
+  key.clear();
+  auto addText = [&key](const std::string &t) {
+    appendDecimal(key, t.size());
+    key += ':';
+    key += t;
+  };
+  appendDecimal(key, uint64_t(node.type));
+  addText(node.committed->subtype);
+  for (uint32_t i = 0; i < node.paramCount; ++i) {
+    const Param *p = work.sortedParams[node.firstParam + i];
+    addText(p->first);
+    appendDecimal(key, uint64_t(p->second.type()));
+    key += ';';
+  }
+  if (work.cleanKinds.count(key) != 0)
+    return;
+  std::vector<std::string> found = checkObject(
+      idText(node), node.type, node.committed->subtype, node.committed->params);
+  if (found.empty() && work.cleanKinds.size() < maxCleanKinds)
+    work.cleanKinds.insert(key);
+  for (std::string &w : found)
+    warnings.push_back(std::move(w));
 }
 
 // Appends the value text and the line feed that ends the entry line.
@@ -369,7 +400,11 @@ void CaptureWriter::writeBlob(const helium::Array &array,
 
   const BlobSummary *summary = cache ? cache->find(&array, current) : nullptr;
   if (summary == nullptr) {
-    summarizeBlob(current, contents.count());
+    std::vector<uint8_t> copy;
+    summarizeBlob(current, contents.count(),
+                  settings.copyBlobs ? &copy : nullptr);
+    if (settings.copyBlobs)
+      copies.try_emplace(current.name, std::move(copy));
     summary = &current;
   }
   text += summary->extremesText;

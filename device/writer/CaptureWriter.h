@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <map>
 #include <string>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -32,6 +33,9 @@ struct CaptureSettings
   uint64_t inlineArrayLimit{64};
   std::vector<std::string> extensions;                 // sorted, no duplicates
   std::vector<std::pair<std::string, uint64_t>> calls; // sorted by name
+  // Copy the bytes of every blob read in this render (CaptureResult::copies),
+  // beside the hash, for a capture that no file will hold.
+  bool copyBlobs{false};
 };
 
 // The bytes of a blob where they lie: in the array's memory, valid until
@@ -46,6 +50,9 @@ struct CaptureResult
 {
   std::string text;
   std::map<std::string, BlobBytes> blobs;
+  // With CaptureSettings::copyBlobs: the bytes of the blobs whose arrays
+  // were read in this render (not those taken from the cache).
+  std::map<std::string, std::vector<uint8_t>> copies;
   std::vector<std::string> warnings;
 };
 
@@ -76,8 +83,13 @@ struct WriterScratch
   std::vector<uint32_t> targets;
   PointerIndex nodeOf;
   std::string text; // the buffer the next capture text is written into
+  // Type, subtype and parameter names and types of objects the definitions
+  // had nothing to warn about: an object of the same kind needs no check.
+  // Kept across renders; the definitions never change.
+  std::unordered_set<std::string> cleanKinds;
+  std::string kindKey;
 
-  void clear();
+  void clear(); // all but the clean kinds
 };
 
 class CaptureWriter
@@ -105,6 +117,7 @@ private:
   void appendTarget(const Node &node, uint32_t &taken);
 
   void writeObject(const Node &node);
+  void checkParameters(const Node &node);
   void writeArray(const Node &node);
   void writeBlob(const helium::Array &array, const ArrayContents &contents);
   void writeParameterValue(const Node &node, const helium::AnariAny &value,
@@ -117,6 +130,7 @@ private:
   BlobCache *cache;
   std::string text;
   std::map<std::string, BlobBytes> blobs;
+  std::map<std::string, std::vector<uint8_t>> copies;
   std::vector<std::string> warnings;
   WriterScratch ownScratch;
   WriterScratch &work;
