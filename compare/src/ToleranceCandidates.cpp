@@ -302,9 +302,12 @@ bool ToleranceCandidates::floatsMayMatch(const Shape &expected,
     return true; // shapes that only share a hash: left to the trial
   for (size_t p = 0; p < expected.floats.size(); ++p) {
     if (!floatsMatch(expected.floats[p], actual.floats[p], expected.isDouble[p],
-                     m_loosest))
+                     m_loosest)) {
+      m_comparedFloats += p + 1;
       return false;
+    }
   }
+  m_comparedFloats += expected.floats.size();
   return true;
 }
 

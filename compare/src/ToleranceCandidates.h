@@ -53,6 +53,10 @@ public:
   // ascending order (some of them may have been matched meanwhile).
   void candidates(size_t i, std::vector<size_t> &out) const;
 
+  // Float values compared so far by candidates, work of the matching like
+  // that of the trials.
+  uint64_t comparedFloats() const { return m_comparedFloats; }
+
 private:
   struct Shape
   {
@@ -82,6 +86,7 @@ private:
   std::unordered_map<size_t, Shape> m_expected; // by expected index
   std::unordered_map<size_t, Shape> m_actual;   // by actual index
   std::unordered_map<uint64_t, Bucket> m_buckets;
+  mutable uint64_t m_comparedFloats{0};
   // Shapes of referenced objects, per side by block number.
   std::array<std::unordered_map<size_t, Shape>, 2> m_known;
   std::array<std::vector<size_t>, 2> m_computing; // blocks on the way down

@@ -327,7 +327,10 @@ void Differ::matchWithinTolerance(const std::string &path, const Items &eItems,
           tried.push_back(k);
       }
     } else {
+      const uint64_t compared = candidates.comparedFloats();
       candidates.candidates(i, tried);
+      countTrialWork((candidates.comparedFloats() - compared) *
+                     kBlobElementWork);
     }
     const std::string at = elementPath(path, i);
     for (const size_t k : tried) {

@@ -231,6 +231,28 @@ TEST(Robustness, TrialWorkCountsTheEntriesCompared)
             "at 'world.surface' takes more than 1000000 units of trial work");
 }
 
+TEST(Robustness, TrialWorkCountsTheFloatsOfTheCandidateSearch)
+{
+  // Every pair of elements has the same shape, and all but the last float
+  // lie within the tolerance: the search for candidates compares them all,
+  // though no trial runs.
+  std::string e = oneSurfaceListed(40, 400, "1");
+  std::string a = oneSurfaceListed(40, 400, "1.5");
+  e.replace(e.find("}\n", e.find("surface@0 {")), 2,
+            "  z ANARI_FLOAT32 1\n}\n");
+  a.replace(a.find("}\n", a.find("surface@0 {")), 2,
+            "  z ANARI_FLOAT32 3\n}\n");
+  DiffOptions options;
+  options.unorderedArrays = {"world.surface"};
+  options.absTol = 1;
+  EXPECT_EQ(diffTexts(e, a, options).status, 1);
+
+  options.maxTrialWork = 100000; // 1600 pairs of 401 floats take more
+  EXPECT_EQ(diffTexts(e, a, options).error,
+            "limit of this tool: matching the elements of the unordered array "
+            "at 'world.surface' takes more than 100000 units of trial work");
+}
+
 // Two captures in directories of their own, each with two surfaces whose
 // float arrays are sparse blob files of zeros under different names.
 class LargeBlobsInUnorderedArrays : public testing::Test

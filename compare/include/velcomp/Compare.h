@@ -50,11 +50,12 @@ struct DiffOptions
   bool callNamesOnly{false};
   // The work that the trial comparisons of unordered arrays may do in all,
   // in units: each object and each parameter entry a trial compares costs
-  // 64, each inline array element 32 and each blob element 1, roughly a
-  // nanosecond per unit. The second pass of unordered matching is
-  // quadratic, so without this bound a few kilobytes of capture could keep
-  // a comparison busy for hours. Exceeding it is a limit of this tool, not
-  // a fault of the captures: status 2 with an error that says so.
+  // 64, each inline array element 32, each blob element and each float the
+  // search for trial candidates compares 1, roughly a nanosecond per unit. The
+  // second pass of unordered matching is quadratic, so without this bound a few
+  // kilobytes of capture could keep a comparison busy for hours. Exceeding it
+  // is a limit of this tool, not a fault of the captures: status 2 with an
+  // error that says so.
   uint64_t maxTrialWork{uint64_t(1) << 31};
 };
 
