@@ -342,13 +342,23 @@ void Blobs_velcomp(benchmark::State &state)
   state.SetBytesProcessed(int64_t(state.iterations()) *
                           int64_t(2 * f.blobBytes));
 }
+// The reference: a bare loop that reads both blob files into memory, a
+// block at a time, as any comparison of them has to.
 void Blobs_read(benchmark::State &state)
 {
   const Files &f = Files::get();
-  runCase(state,
-          {"cat", (f.dir / "blobE" / "blobs" / "00000000000000e1.bin").string(),
-           (f.dir / "blobA" / "blobs" / "00000000000000a1.bin").string()},
-          0);
+  std::vector<char> block(1 << 20);
+  for (auto _ : state) {
+    for (const fs::path &path :
+         {f.dir / "blobE" / "blobs" / "00000000000000e1.bin",
+          f.dir / "blobA" / "blobs" / "00000000000000a1.bin"}) {
+      const int fd = ::open(path.c_str(), O_RDONLY);
+      ssize_t got;
+      while ((got = ::read(fd, block.data(), block.size())) > 0)
+        benchmark::DoNotOptimize(block.data());
+      ::close(fd);
+    }
+  }
   state.SetBytesProcessed(int64_t(state.iterations()) *
                           int64_t(2 * f.blobBytes));
 }

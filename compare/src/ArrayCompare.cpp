@@ -1,5 +1,6 @@
 #include "Differ.h"
 
+#include "FloatBlocks.h"
 #include "FloatTolerance.h"
 #include "InvalidCapture.h"
 
@@ -207,6 +208,18 @@ void Differ::forEachDifferingElement(const Elements &eE, const Elements &eA,
         pE = eE.bytes.bytesAt(i * size, inBlock * size);
         pA = eA.bytes.bytesAt(i * size, inBlock * size);
         blockEnd = i + inBlock;
+        // A block of floats that all fit the quick rule holds no difference;
+        // any other block goes element by element.
+        if (floats &&
+            (std::memcmp(pE, pA, size_t(inBlock * size)) == 0 ||
+             floatsWithin(pE, pA, size_t(inBlock * layout.components), width,
+                          tolerances.absTol, tolerances.relTol))) {
+          visited += inBlock;
+          i = blockEnd - 1;
+          pE += (inBlock - 1) * size;
+          pA += (inBlock - 1) * size;
+          continue;
+        }
       }
       ++visited;
       bool same = true;

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -455,6 +456,66 @@ TEST(Arrays, BlobsWithoutElementBytesCompareNothing)
   const DiffResult result =
       diff(withBlob(e, kBlobA, Bytes{}), withBlob(a, kBlobB, Bytes{}));
   EXPECT_EQ(result.status, 0) << result.report();
+}
+
+// Blobs of several blocks whose elements lie around the edge of the
+// tolerances: every element beyond it is found, whichever way the blocks are
+// checked, and nothing within it.
+template <typename T> void expectEdgesFound(double absTol, double relTol)
+{
+  const size_t n = 700000;
+  std::vector<T> e(n), a(n);
+  for (size_t i = 0; i < n; ++i) {
+    e[i] = T(double(i % 1000) - 500.25);
+    a[i] = e[i];
+  }
+  // Near the edge of the tolerance, on both sides of it, spread over the
+  // blocks; and the special values.
+  const double reach = absTol + relTol * 500;
+  for (size_t i = 1000; i < n; i += 9973) {
+    const T edge = T(double(e[i]) + (i % 2 ? reach : -reach));
+    a[i] = i % 3 == 0 ? edge
+                      : std::nextafter(edge, i % 3 == 1 ? T(1e30) : T(-1e30));
+  }
+  const T inf = std::numeric_limits<T>::infinity();
+  const T nan = std::numeric_limits<T>::quiet_NaN();
+  e[300000] = a[300000] = nan;
+  e[300001] = a[300001] = inf;
+  e[300002] = inf;
+  a[300002] = -inf;
+  e[300003] = nan;
+  e[300004] = inf;
+
+  uint64_t beyond = 0;
+  for (size_t i = 0; i < n; ++i) {
+    const double x = e[i], y = a[i];
+    const double d = std::fabs(x - y);
+    const bool within =
+        (std::isnan(x) && std::isnan(y)) || x == y ||
+        (!std::isnan(x) && !std::isnan(y) && !std::isinf(x) && !std::isinf(y) &&
+         (d <= absTol || d <= std::max(std::fabs(x), std::fabs(y)) * relTol));
+    beyond += !within;
+  }
+  ASSERT_GT(beyond, 10u);
+
+  const std::string type = sizeof(T) == 8 ? "ANARI_FLOAT64" : "ANARI_FLOAT32";
+  const std::string dims = "(" + std::to_string(n) + ")";
+  DiffOptions options;
+  options.absTol = absTol;
+  options.relTol = relTol;
+  const DiffResult result = diff(
+      withBlob(blobArray(type, dims, kBlobA), kBlobA, bytesOf(e)),
+      withBlob(blobArray(type, dims, kBlobB), kBlobB, bytesOf(a)), options);
+  EXPECT_EQ(result.total, beyond) << type << " " << absTol << " " << relTol;
+}
+
+TEST(Arrays, LargeFloatBlobsFindEveryElementBeyondTheTolerance)
+{
+  expectEdgesFound<float>(1e-3, 0);
+  expectEdgesFound<float>(0.25, 0);
+  expectEdgesFound<float>(1e-4, 1e-6);
+  expectEdgesFound<double>(1e-3, 0);
+  expectEdgesFound<double>(0, 1e-9);
 }
 
 } // namespace

@@ -1,0 +1,99 @@
+#include "FloatBlocks.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+namespace anari::velcomp {
+
+namespace {
+
+// Runs of a few thousand components, so that a miss is found early while
+// the loops stay long enough to vectorise.
+constexpr size_t kRun = 4096;
+
+// The largest float t whose float differences d <= t are certain to be
+// within absTol as doubles: a float difference is rounded by at most one
+// part in 2^24, so t (1 + 2^-23) <= absTol suffices.
+float singleBound(double absTol)
+{
+  constexpr double kSlack = 1 + 1.0 / (1 << 23);
+  float t = float(absTol / kSlack);
+  while (t > 0 && double(t) * kSlack > absTol)
+    t = std::nextafter(t, 0.0f);
+  return t;
+}
+
+// Singles under absTol alone, in single precision: twice as many per
+// instruction as in double.
+[[gnu::target_clones("avx2", "default")]] bool
+singlesWithin(const uint8_t *expected, const uint8_t *actual, size_t n,
+              float bound)
+{
+  for (size_t begin = 0; begin < n; begin += kRun) {
+    const size_t end = std::min(n, begin + kRun);
+    int ok = 1;
+    for (size_t j = begin; j < end; ++j) {
+      float x, y;
+      std::memcpy(&x, expected + j * 4, 4);
+      std::memcpy(&y, actual + j * 4, 4);
+      ok &= int(std::fabs(x - y) <= bound);
+    }
+    if (!ok)
+      return false;
+  }
+  return true;
+}
+
+template <typename T>
+bool within(const uint8_t *expected, const uint8_t *actual, size_t n,
+            double absTol, double relTol)
+{
+  for (size_t begin = 0; begin < n; begin += kRun) {
+    const size_t end = std::min(n, begin + kRun);
+    int ok = 1;
+    for (size_t j = begin; j < end; ++j) {
+      T x, y;
+      std::memcpy(&x, expected + j * sizeof(T), sizeof(T));
+      std::memcpy(&y, actual + j * sizeof(T), sizeof(T));
+      const double a = x, b = y;
+      const double d = std::fabs(a - b);
+      const double larger = std::max(std::fabs(a), std::fabs(b));
+      ok &= int(a == b) | int(d <= absTol) | int(d <= larger * relTol);
+    }
+    if (!ok)
+      return false;
+  }
+  return true;
+}
+
+[[gnu::target_clones("avx2", "default")]] bool
+doublesWithin(const uint8_t *expected, const uint8_t *actual, size_t n,
+              double absTol, double relTol)
+{
+  return within<double>(expected, actual, n, absTol, relTol);
+}
+
+[[gnu::target_clones("avx2", "default")]] bool
+singlesWithinEither(const uint8_t *expected, const uint8_t *actual, size_t n,
+                    double absTol, double relTol)
+{
+  return within<float>(expected, actual, n, absTol, relTol);
+}
+
+} // namespace
+
+bool floatsWithin(const uint8_t *expected, const uint8_t *actual, size_t n,
+                  uint64_t width, double absTol, double relTol)
+{
+  if (width == 8)
+    return doublesWithin(expected, actual, n, absTol, relTol);
+  if (width != 4)
+    return false;
+  if (relTol == 0 && absTol > 0 &&
+      singlesWithin(expected, actual, n, singleBound(absTol)))
+    return true;
+  return singlesWithinEither(expected, actual, n, absTol, relTol);
+}
+
+} // namespace anari::velcomp
