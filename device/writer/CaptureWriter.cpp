@@ -34,9 +34,10 @@ void appendDecimal(std::string &out, uint64_t n)
   out.append(digits, r.ptr);
 }
 
-// Room for the text of an ordinary object, so that the text grows a few
-// times per capture rather than at every block.
-constexpr size_t expectedBytesPerObject = 96;
+// Room for the text of an ordinary object (a surface, a material or a small
+// array takes about a hundred bytes), so that a large capture's text is
+// seldom moved to a buffer twice its size while both are held.
+constexpr size_t expectedBytesPerObject = 128;
 
 } // namespace
 
@@ -60,7 +61,8 @@ CaptureWriter::CaptureWriter(const CaptureSettings &settings, BlobCache *cache,
 CaptureResult CaptureWriter::writeCapture(helium::BaseObject *frame)
 {
   collectObject(frame);
-  text.reserve(1024 + work.nodes.size() * expectedBytesPerObject);
+  text.reserve(std::max(text.capacity(),
+                        1024 + work.nodes.size() * expectedBytesPerObject));
 
   text += "anari-capture 2\n\n";
 
@@ -154,7 +156,6 @@ void CaptureWriter::collectObject(helium::BaseObject *root)
       continue;
 
     Node node;
-    node.object = p.object;
     node.type = p.object->type();
     node.ordinal = nextOrdinal(node.type);
     // One cast per object: only objects of an array type can be arrays.

@@ -60,7 +60,6 @@ struct CaptureResult
 // needs no second look-up.
 struct WriterNode
 {
-  helium::BaseObject *object{nullptr};
   const CommittedParams *committed{nullptr};
   const helium::Array *array{nullptr};
   ANARIDataType type{ANARI_UNKNOWN};

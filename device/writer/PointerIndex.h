@@ -18,7 +18,9 @@ public:
   // inserted tells which.
   uint32_t insert(const void *key, uint32_t value, bool &inserted)
   {
-    if ((used + 1) * 2 > slots.size())
+    // At most three quarters full: short probe runs, and a million keys
+    // fit in two million slots.
+    if ((used + 1) * 4 > slots.size() * 3)
       grow();
     Slot &slot = find(slots, key);
     inserted = slot.key == nullptr;
