@@ -5,6 +5,7 @@
 #include "InvalidCapture.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 namespace anari::velcomp {
@@ -305,8 +306,16 @@ void Differ::compareElements(const std::string &path, const Elements &eE,
   uint64_t differing = 0;
   uint64_t listed = 0;
   const DiffOptions &tolerances = m_rules.tolerancesAt(path);
+  const bool floats = eE.layout.kind == Layout::Float;
+  std::vector<Scalar> x, y;
   forEachDifferingElement(eE, eA, tolerances, [&](uint64_t i) {
     ++differing;
+    if (floats && !m_probing && eE.components(i, x) && eA.components(i, y)) {
+      for (size_t k = 0; k < x.size() && k < y.size(); ++k) {
+        noteDeviation(x[k].floatValue, y[k].floatValue, k, x.size(),
+                      [&] { return elementPath(path, i); });
+      }
+    }
     if (listed < m_options.maxElementDifferences) {
       if (!countedOnly())
         add(elementPath(path, i), eE.text(i), eA.text(i));
@@ -329,6 +338,44 @@ void Differ::compareElements(const std::string &path, const Elements &eE,
                    {},
                    std::to_string(unlisted) + " more elements differ",
                    unlisted});
+  }
+}
+
+template <typename Where>
+void Differ::noteDeviation(double x, double y, size_t k, size_t n,
+                           Where &&where)
+{
+  if (!std::isfinite(x) || !std::isfinite(y) || x == y)
+    return;
+  const double absolute = std::fabs(x - y);
+  const double relative = absolute / std::max(std::fabs(x), std::fabs(y));
+  for (auto [deviation, value] :
+       {std::pair(&m_result->largestAbsolute, absolute),
+        std::pair(&m_result->largestRelative, relative)}) {
+    if (deviation->components == 0 || value > deviation->value) {
+      deviation->value = value;
+      deviation->path = where();
+      deviation->component = k;
+      deviation->components = n;
+    }
+  }
+}
+
+void Differ::noteTupleDeviations(const std::string &path,
+                                 std::string_view expected,
+                                 std::string_view actual)
+{
+  if (m_probing)
+    return;
+  std::vector<std::string_view> pe, pa;
+  detail::splitTuple(expected, pe);
+  detail::splitTuple(actual, pa);
+  if (pe.size() != pa.size())
+    return;
+  for (size_t k = 0; k < pe.size(); ++k) {
+    double x, y;
+    if (parseFloat(pe[k], x) && parseFloat(pa[k], y))
+      noteDeviation(x, y, k, pe.size(), [&] { return path; });
   }
 }
 

@@ -265,6 +265,14 @@ private:
   };
   TrialCost trialCost(const std::string &path, std::string_view e,
                       std::string_view a);
+  // Keeps the largest deviations of two differing float values, component
+  // k of n, found at the path `where` gives.
+  template <typename Where>
+  void noteDeviation(double expected, double actual, size_t k, size_t n,
+                     Where &&where);
+  [[gnu::noinline]] void noteTupleDeviations(const std::string &path,
+                                             std::string_view expected,
+                                             std::string_view actual);
   // Counts a difference of structure met during a trial.
   void countStructure()
   {

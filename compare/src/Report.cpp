@@ -2,6 +2,8 @@
 
 #include "EntryText.h"
 
+#include <cstdio>
+
 namespace anari::velcomp {
 
 std::string Difference::message() const
@@ -43,6 +45,33 @@ std::string DiffResult::report() const
   } else {
     text += differencesText(total) + "\n";
   }
+  return text;
+}
+
+namespace {
+
+std::string deviationLine(const FloatDeviation &d, const char *kind)
+{
+  char value[32];
+  std::snprintf(value, sizeof(value), "%.3g", d.value);
+  std::string line =
+      std::string("largest deviation: ") + value + " " + kind + " at " + d.path;
+  if (d.components > 1) {
+    line += " (component " + std::to_string(d.component) + " of " +
+            std::to_string(d.components) + ")";
+  }
+  return line + "\n";
+}
+
+} // namespace
+
+std::string DiffResult::deviationReport() const
+{
+  if (status != 1 || largestAbsolute.components == 0)
+    return {};
+  std::string text = deviationLine(largestAbsolute, "absolute");
+  if (largestRelative.components > 0)
+    text += deviationLine(largestRelative, "relative");
   return text;
 }
 

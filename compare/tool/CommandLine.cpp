@@ -29,7 +29,8 @@ enum class Option
   Ignore,
   Tol,
   CallNamesOnly,
-  MaxTrialWork
+  MaxTrialWork,
+  Deviations
 };
 
 struct OptionName
@@ -60,6 +61,7 @@ const OptionName optionNames[] = {
     {"--tol", Option::Tol, true},
     {"--call-names-only", Option::CallNamesOnly, false},
     {"--max-trial-work", Option::MaxTrialWork, true},
+    {"--deviations", Option::Deviations, false},
 };
 
 const OptionName *findOption(const std::string &name)
@@ -194,6 +196,9 @@ void applyFlag(Option option, CommandLine &cl)
   case Option::CallNamesOnly:
     cl.options.callNamesOnly = true;
     break;
+  case Option::Deviations:
+    cl.deviations = true;
+    break;
   default:
     break;
   }
@@ -275,6 +280,8 @@ const std::string &moreOptionsText()
       optionLine("--junit <file>", "also write a JUnit XML report to <file>") +
       optionLine("--color <when>", "auto (default: on a terminal), always,") +
       std::string(25, ' ') + "never; NO_COLOR turns auto off\n" +
+      optionLine("--deviations", "end the report with the largest float") +
+      std::string(25, ' ') + "deviations and where (always on a terminal)\n" +
       optionLine("--check-options", "check the options, compare nothing") +
       optionLine("--max-trial-work <n>",
                  "units of work for matching unordered arrays") +

@@ -40,7 +40,8 @@ struct CommandLine
   bool quiet{false};
   OutputFormat format{OutputFormat::Text};
   ColorMode color{ColorMode::Auto};
-  std::string junitPath; // empty: no JUnit report
+  std::string junitPath;  // empty: no JUnit report
+  bool deviations{false}; // end the report with the largest deviations
   std::string expectedPath;
   std::string actualPath;
   // Everything a failed scan writes to standard error, usage text included.

@@ -57,6 +57,16 @@ json differenceJson(const Difference &d)
   return entry;
 }
 
+json deviationJson(const FloatDeviation &d)
+{
+  if (d.components == 0)
+    return json();
+  return json{{"value", d.value},
+              {"path", text(d.path)},
+              {"component", d.component},
+              {"components", d.components}};
+}
+
 // The fields of one compared pair.
 void describePair(const PairOutcome &o, json &out)
 {
@@ -77,6 +87,10 @@ void describePair(const PairOutcome &o, json &out)
   for (const std::string &pattern : r.unusedUnorderedPatterns)
     unused.push_back(text(pattern));
   out["unusedUnorderedPatterns"] = unused;
+  const bool deviations = r.status == 1;
+  out["largestDeviation"] = {
+      {"absolute", deviations ? deviationJson(r.largestAbsolute) : json()},
+      {"relative", deviations ? deviationJson(r.largestRelative) : json()}};
 }
 
 } // namespace

@@ -235,12 +235,15 @@ TEST_F(OneFilePair, UnwritableJunitFileIsAnError)
   EXPECT_EQ(run.code, 2);
 }
 
-TEST_F(OneFilePair, ColourOnlyWhereItIsWanted)
+TEST_F(OneFilePair, ColourAndDeviationsOnlyWhereWanted)
 {
   const std::string plain =
       "camera.aspect: expected 1, got 1.0000005\n1 difference\n";
   const std::string colored = "camera.aspect: expected \033[31m1\033[0m, got "
                               "\033[32m1.0000005\033[0m\n1 difference\n";
+  const std::string deviations =
+      "largest deviation: 5e-07 absolute at camera.aspect\n"
+      "largest deviation: 5e-07 relative at camera.aspect\n";
   Environment terminal;
   terminal.outIsTerminal = true;
   Environment noColor = terminal;
@@ -252,11 +255,12 @@ TEST_F(OneFilePair, ColourOnlyWhereItIsWanted)
     std::string out;
   } cases[] = {
       {{}, {}, plain},
-      {{}, terminal, colored},
-      {{}, noColor, plain},
-      {{"--color", "never"}, terminal, plain},
+      {{}, terminal, colored + deviations},
+      {{}, noColor, plain + deviations},
+      {{"--color", "never"}, terminal, plain + deviations},
       {{"--color=always"}, {}, colored},
-      {{"--color=always"}, noColor, colored},
+      {{"--color=always"}, noColor, colored + deviations},
+      {{"--deviations"}, {}, plain + deviations},
   };
   for (const auto &c : cases) {
     std::vector<std::string> args = c.options;

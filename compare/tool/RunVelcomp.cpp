@@ -50,8 +50,15 @@ std::string plural(size_t n, const char *one, const char *many)
 
 // The text output of a directory pair: one part per capture, then a
 // summary line. Reports of captures that could not be compared go to err.
+// The report, with the lines of the largest deviations when asked for.
+std::string reportWith(const DiffResult &result, bool color, bool deviations)
+{
+  return reportText(result, color) +
+         (deviations ? result.deviationReport() : std::string());
+}
+
 void printDirectoryText(const std::vector<PairOutcome> &outcomes, bool color,
-                        std::ostream &out, std::ostream &err)
+                        bool deviations, std::ostream &out, std::ostream &err)
 {
   size_t matching = 0, differing = 0, failed = 0;
   for (const PairOutcome &o : outcomes) {
@@ -67,7 +74,7 @@ void printDirectoryText(const std::vector<PairOutcome> &outcomes, bool color,
           << "\n";
     } else if (r.status == 1) {
       ++differing;
-      out << o.pair.name << ":\n" << indented(reportText(r, color));
+      out << o.pair.name << ":\n" << indented(reportWith(r, color, deviations));
     } else {
       ++failed;
       err << o.pair.name << ": " << r.report();
@@ -188,13 +195,15 @@ int runVelcomp(const std::vector<std::string> &args, std::ostream &out,
   warnUnusedPatterns(cl.options, outcomes, err);
 
   const bool color = useColor(cl.color, environment);
+  // What is piped reads as the plain report unless asked for more.
+  const bool deviations = cl.deviations || environment.outIsTerminal;
   if (cl.format == OutputFormat::Json) {
     out << jsonReport(outcomes, directories, cl.options, status);
   } else if (directories) {
-    printDirectoryText(outcomes, color, out, err);
+    printDirectoryText(outcomes, color, deviations, out, err);
   } else {
     const DiffResult &result = outcomes.front().result;
-    (result.status == 2 ? err : out) << reportText(result, color);
+    (result.status == 2 ? err : out) << reportWith(result, color, deviations);
   }
   return status;
 }

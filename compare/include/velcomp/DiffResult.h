@@ -24,6 +24,16 @@ struct Difference
   std::string message() const;
 };
 
+// The largest deviation of one kind among the float differences found.
+struct FloatDeviation
+{
+  double value{0};      // |expected - actual|, or that over the larger of
+                        // their magnitudes
+  std::string path;     // the parameter or array element
+  size_t component{0};  // the component of the value it was found in
+  size_t components{0}; // of the value; 0 when nothing was found
+};
+
 struct DiffResult
 {
   int32_t status{0};                   // 0 match, 1 differ, 2 error
@@ -33,9 +43,17 @@ struct DiffResult
   // The patterns of DiffOptions::unorderedArrays that matched no object
   // array the comparison reached, in the order given.
   std::vector<std::string> unusedUnorderedPatterns;
+  // Among the float values that differ beyond their tolerances.
+  FloatDeviation largestAbsolute;
+  FloatDeviation largestRelative;
 
   // The whole report, ending in a line feed.
   std::string report() const;
+  // Lines naming the largest absolute and relative float deviations and
+  // where they were found, such as "largest deviation: 3.2e-05 absolute at
+  // world.surface[0].geometry.vertex.position[17]"; empty when no float
+  // differed or the status is not 1.
+  std::string deviationReport() const;
 };
 
 } // namespace anari::velcomp
