@@ -16,10 +16,15 @@
 # afterwards; LD_LIBRARY_PATH starts with the directory of the device
 # library. ENVIRONMENT is set before those three.
 #
-# The test fails when the program exits non-zero, writes no capture, a
-# capture exists only in the run or only in the baseline, or velcomp (run
-# with VELCOMP_OPTIONS, such as --abs-tol 1e-6 or --unordered-array
-# world.surface) finds a difference; its report is printed.
+# The test fails when the program exits non-zero (or by a signal, or cannot
+# be started), writes no capture, a capture exists only in the run or only in
+# the baseline, or velcomp (run on the baseline and run directories with
+# VELCOMP_OPTIONS, such as --abs-tol 1e-6, --unordered-array world.surface or
+# --ignore-calls) finds a difference; its report is printed. Comparing
+# scenes, --ignore-calls keeps a harmless change in how often the
+# application calls the API from failing the test (--call-names-only still
+# fails it for a call made on one side only). With an installed velcomp the
+# options are checked when the project is configured.
 #
 # With ANARI_CAPTURE_RECORD=1 in the environment of ctest the test records
 # instead: after a successful run, the baseline directory's *.capture files
@@ -46,6 +51,30 @@ function(_anari_capture_bracket_list out)
   set(${out} "${text}" PARENT_SCOPE)
 endfunction()
 
+# A typo in VELCOMP_OPTIONS is a configure error naming the option, checked
+# by the installed velcomp itself; a velcomp built in the same project does
+# not exist yet, and its tests report bad options when they run.
+function(_anari_capture_check_options name)
+  if(NOT ARGN OR NOT TARGET anari_capture::velcomp)
+    return()
+  endif()
+  get_target_property(imported anari_capture::velcomp IMPORTED)
+  if(NOT imported)
+    return()
+  endif()
+  get_target_property(velcomp anari_capture::velcomp LOCATION)
+  if(NOT velcomp OR NOT EXISTS "${velcomp}")
+    return()
+  endif()
+  execute_process(COMMAND "${velcomp}" --check-options ${ARGN}
+                  RESULT_VARIABLE status OUTPUT_QUIET ERROR_VARIABLE errors)
+  if(NOT status STREQUAL "0")
+    string(REGEX REPLACE "\n.*" "" first_line "${errors}")
+    message(FATAL_ERROR
+      "anari_capture_add_test(${name}): VELCOMP_OPTIONS: ${first_line}")
+  endif()
+endfunction()
+
 function(anari_capture_add_test)
   cmake_parse_arguments(PARSE_ARGV 0 T "" "NAME;BASELINE_DIR"
                         "COMMAND;VELCOMP_OPTIONS;ENVIRONMENT")
@@ -64,6 +93,8 @@ function(anari_capture_add_test)
         "ENVIRONMENT entry '${entry}' is not <var>=<value>")
     endif()
   endforeach()
+
+  _anari_capture_check_options("${T_NAME}" ${T_VELCOMP_OPTIONS})
 
   list(GET T_COMMAND 0 program)
   if(TARGET ${program})
@@ -99,5 +130,8 @@ set(ANARI_CAPTURE_DEVICE_DIR [==[$<TARGET_FILE_DIR:anari_capture::capture>]==])
   add_test(NAME "${T_NAME}"
     COMMAND ${CMAKE_COMMAND} "-DANARI_CAPTURE_TEST_ARGS=${args}"
             -P "${CMAKE_CURRENT_FUNCTION_LIST_DIR}/AnariCaptureTestDriver.cmake")
-  set_tests_properties("${T_NAME}" PROPERTIES LABELS anari_capture)
+  # The driver ends a failed test with this line rather than a CMake error,
+  # whose call stack would only stand in the way of the report.
+  set_tests_properties("${T_NAME}" PROPERTIES LABELS anari_capture
+    FAIL_REGULAR_EXPRESSION "anari_capture: the test '[^\n]*' failed")
 endfunction()

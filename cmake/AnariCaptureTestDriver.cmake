@@ -4,7 +4,11 @@
 # compares each capture with the baseline of the same name through velcomp,
 # or, with ANARI_CAPTURE_RECORD set to a true value, makes the run's
 # captures the baseline.
-cmake_minimum_required(VERSION 3.18)
+#
+# A failed test ends with the line "anari_capture: the test '<name>' failed",
+# which the test's FAIL_REGULAR_EXPRESSION looks for: the script itself ends
+# normally, so that CMake adds no error block with a call stack of its own.
+cmake_minimum_required(VERSION 3.19)
 
 # Prints its arguments joined; one line per call, never wrapped.
 function(say)
@@ -16,7 +20,8 @@ function(say)
   message(NOTICE "anari_capture: ${text}")
 endfunction()
 
-# Says why (its arguments joined) and ends the test as failed.
+# Says why (its arguments joined) and that the test failed; the caller then
+# ends the script with return().
 function(fail)
   set(text "")
   math(EXPR last "${ARGC} - 1")
@@ -24,7 +29,37 @@ function(fail)
     string(APPEND text "${ARGV${i}}")
   endforeach()
   say("${text}")
-  message(FATAL_ERROR "anari_capture: the test '${test_name}' failed")
+  message(NOTICE "anari_capture: the test '${test_name}' failed")
+endfunction()
+
+# What RESULT_VARIABLE of execute_process says about a program that did
+# not exit 0: its exit code, the signal that ended it, or why it could not
+# be started.
+function(describe_exit result out)
+  set(signals
+    "Segmentation fault=SIGSEGV" "Bus error=SIGBUS"
+    "Floating-point exception=SIGFPE" "Illegal instruction=SIGILL"
+    "User interrupt=SIGINT" "Subprocess aborted=SIGABRT"
+    "Subprocess killed=SIGKILL" "Subprocess terminated=SIGTERM")
+  if(result MATCHES "^[0-9]+$")
+    set(text "failed (exit code ${result})")
+  elseif(result MATCHES "^SIG[A-Z0-9]+$")
+    set(text "exited with ${result}")
+  elseif(result MATCHES "^Signal ([0-9]+)$")
+    set(text "exited with signal ${CMAKE_MATCH_1}")
+  else()
+    set(text "could not be started: ${result}")
+    foreach(entry IN LISTS signals)
+      string(FIND "${entry}" "=" eq)
+      string(SUBSTRING "${entry}" 0 ${eq} description)
+      if(result STREQUAL description)
+        math(EXPR name_start "${eq} + 1")
+        string(SUBSTRING "${entry}" ${name_start} -1 name)
+        set(text "exited with ${name}")
+      endif()
+    endforeach()
+  endif()
+  set(${out} "${text}" PARENT_SCOPE)
 endfunction()
 
 if(NOT ANARI_CAPTURE_TEST_ARGS OR NOT EXISTS "${ANARI_CAPTURE_TEST_ARGS}")
@@ -78,12 +113,15 @@ endif()
 list(JOIN ANARI_CAPTURE_COMMAND " " command_text)
 execute_process(COMMAND ${ANARI_CAPTURE_COMMAND} RESULT_VARIABLE exit_code)
 if(NOT exit_code STREQUAL "0")
-  fail("the application failed (exit code ${exit_code}): ${command_text}")
+  describe_exit("${exit_code}" how)
+  fail("the application ${how}: ${command_text}")
+  return()
 endif()
 list_captures("${run_dir}" run_captures)
 if(NOT run_captures)
   fail("the application wrote no capture into '${run_dir}'; does it load "
        "the ANARI library 'capture' (or 'environment')?")
+  return()
 endif()
 
 # Every blob a capture names must have been written beside it.
@@ -94,6 +132,7 @@ foreach(capture IN LISTS run_captures)
     if(NOT EXISTS "${run_dir}/blobs/${blob}.bin")
       fail("${capture} names the blob ${blob}, but the run wrote no "
            "'${run_dir}/blobs/${blob}.bin'")
+      return()
     endif()
   endforeach()
   list(APPEND run_blobs ${named})
@@ -127,6 +166,7 @@ if(record)
     file(COPY "${run_dir}/blobs/${blob}.bin" DESTINATION "${baseline}/blobs")
     message(NOTICE "  blobs/${blob}.bin")
   endforeach()
+  say("the test '${test_name}' recorded its baseline and compared nothing")
   return()
 endif()
 
@@ -135,52 +175,73 @@ string(CONCAT hint "if the change is intended, record again with "
 if(NOT IS_DIRECTORY "${baseline}")
   fail("the baseline directory '${baseline}' does not exist; record it with "
        "ANARI_CAPTURE_RECORD=1 ctest -R '^${test_name}$'")
+  return()
 endif()
 list_captures("${baseline}" baseline_captures)
 if(NOT baseline_captures)
   fail("the baseline directory '${baseline}' holds no capture; record it "
        "with ANARI_CAPTURE_RECORD=1 ctest -R '^${test_name}$'")
+  return()
+endif()
+
+# velcomp compares the two directories and describes each pair in JSON.
+execute_process(
+  COMMAND "${ANARI_CAPTURE_VELCOMP}" ${ANARI_CAPTURE_VELCOMP_OPTIONS}
+          --format json "${baseline}" "${run_dir}"
+  RESULT_VARIABLE status OUTPUT_VARIABLE json ERROR_VARIABLE errors)
+string(REGEX REPLACE "\n$" "" errors "${errors}")
+if(NOT errors STREQUAL "")
+  message(NOTICE "${errors}")
+endif()
+if(NOT status MATCHES "^[012]$")
+  describe_exit("${status}" how)
+  fail("velcomp ${how}: ${ANARI_CAPTURE_VELCOMP}")
+  return()
+endif()
+string(JSON count ERROR_VARIABLE json_error LENGTH "${json}" captures)
+if(json_error)
+  string(JSON error ERROR_VARIABLE no_error GET "${json}" error)
+  if(no_error)
+    set(error "${errors}")
+  endif()
+  fail("velcomp could not compare '${run_dir}' with the baseline "
+       "'${baseline}': ${error}")
+  return()
 endif()
 
 set(failures 0)
-set(all_captures ${run_captures} ${baseline_captures})
-list(REMOVE_DUPLICATES all_captures)
-list(SORT all_captures)
-foreach(capture IN LISTS all_captures)
-  if(NOT capture IN_LIST baseline_captures)
+math(EXPR last "${count} - 1")
+foreach(i RANGE ${last})
+  string(JSON capture GET "${json}" captures ${i} name)
+  string(JSON pair_status GET "${json}" captures ${i} status)
+  string(JSON in_baseline TYPE "${json}" captures ${i} expectedPath)
+  string(JSON in_run TYPE "${json}" captures ${i} actualPath)
+  if(pair_status STREQUAL "0")
+    say("${capture} matches the baseline")
+    continue()
+  endif()
+  math(EXPR failures "${failures} + 1")
+  if(in_baseline STREQUAL "NULL")
     say("${capture} was written by this run but is not in the baseline "
         "'${baseline}'")
-    math(EXPR failures "${failures} + 1")
-    continue()
-  endif()
-  if(NOT capture IN_LIST run_captures)
+  elseif(in_run STREQUAL "NULL")
     say("${capture} is in the baseline '${baseline}' but this run did not "
         "write it")
-    math(EXPR failures "${failures} + 1")
-    continue()
-  endif()
-  execute_process(
-    COMMAND "${ANARI_CAPTURE_VELCOMP}" ${ANARI_CAPTURE_VELCOMP_OPTIONS}
-            "${baseline}/${capture}" "${run_dir}/${capture}"
-    RESULT_VARIABLE status OUTPUT_VARIABLE report ERROR_VARIABLE errors)
-  string(REGEX REPLACE "\n$" "" report "${report}${errors}")
-  if(status STREQUAL "0")
-    say("${capture} matches the baseline")
+  elseif(pair_status STREQUAL "1")
+    string(JSON report GET "${json}" captures ${i} report)
+    string(JSON deviations GET "${json}" captures ${i} deviationReport)
+    say("${capture} differs from the baseline '${baseline}':")
+    string(REGEX REPLACE "\n$" "" report "${report}${deviations}")
+    message(NOTICE "${report}")
   else()
-    if(status STREQUAL "1")
-      say("${capture} differs from the baseline '${baseline}':")
-    else()
-      say("velcomp could not compare ${capture} with the baseline "
-          "'${baseline}' (${status}):")
-    endif()
-    if(NOT report STREQUAL "")
-      message(NOTICE "${report}")
-    endif()
-    math(EXPR failures "${failures} + 1")
+    string(JSON error GET "${json}" captures ${i} error)
+    say("velcomp could not compare ${capture} with the baseline "
+        "'${baseline}' (${pair_status}):")
+    message(NOTICE "error: ${error}")
   endif()
 endforeach()
 
 if(failures GREATER 0)
-  list(LENGTH all_captures total)
-  fail("${failures} of ${total} capture(s) do not match; ${hint}")
+  fail("${failures} of ${count} capture(s) do not match; ${hint}")
+  return()
 endif()

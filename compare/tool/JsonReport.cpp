@@ -83,6 +83,9 @@ void describePair(const PairOutcome &o, json &out)
   }
   out["differences"] = differences;
   out["error"] = r.status == 2 ? text(r.error) : json();
+  // The text report as velcomp prints it, and its deviation lines.
+  out["report"] = text(r.report());
+  out["deviationReport"] = text(r.deviationReport());
   json unused = json::array();
   for (const std::string &pattern : r.unusedUnorderedPatterns)
     unused.push_back(text(pattern));

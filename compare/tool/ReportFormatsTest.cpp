@@ -172,6 +172,12 @@ TEST_F(OneFilePair, JsonCarriesTheResultAndTheOptions)
   EXPECT_EQ(doc["differences"][0]["expected"], "1");
   EXPECT_EQ(doc["differences"][0]["actual"], "1.0000005");
   EXPECT_EQ(doc["differences"][0]["note"], "");
+  EXPECT_EQ(doc["report"],
+            "camera.aspect: expected 1, got 1.0000005\n1 difference\n");
+  EXPECT_EQ(doc["deviationReport"],
+            "largest deviation: 5e-07 absolute at camera.aspect\n"
+            "largest deviation: 5e-07 relative at camera.aspect\n");
+  EXPECT_EQ(doc["largestDeviation"]["absolute"]["path"], "camera.aspect");
   EXPECT_EQ(doc["options"]["ulps"], 2);
   EXPECT_EQ(doc["options"]["unorderedArrays"], json::array({"world.surface"}));
   EXPECT_EQ(doc["options"]["maxDifferences"], 50);

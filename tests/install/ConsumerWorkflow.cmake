@@ -168,6 +168,7 @@ step(missing_baseline FAIL TESTS "^scene$"
 
 step(record PASS TESTS "^scene" ENV ANARI_CAPTURE_RECORD=1
   EXPECT "recorded 1 capture(s) and 2 blob(s) into '${scene_dir}'"
+         "the test 'scene' recorded its baseline and compared nothing"
          "recorded 2 capture(s) and 2 blob(s) into '${baselines}/tolerant'")
 check_baseline(${scene_dir} "${one}")
 check_baseline(${baselines}/tolerant "${two}")
@@ -187,7 +188,9 @@ step(changed_scene FAIL ENV CONSUMER_MOVE_VERTEX=0.001
          "1 of 1 capture(s) do not match"
          "1 tests failed out of 3"
          "- scene (Failed)"
-  REJECT "- scene_tolerant (Failed)" "- compare_api (Failed)")
+         "anari_capture: the test 'scene' failed"
+  REJECT "- scene_tolerant (Failed)" "- compare_api (Failed)"
+         "CMake Error" "Call Stack")
 
 step(extra_capture FAIL TESTS "^scene$" ENV CONSUMER_RENDERS=2
   EXPECT "frame0000_render0001.capture was written by this run but is not in the baseline '${scene_dir}'")
@@ -200,6 +203,9 @@ step(failing_app FAIL TESTS "^scene$"
   ENV ANARI_CAPTURE_RECORD=1 CONSUMER_EXIT_CODE=3
   EXPECT "the application failed (exit code 3)"
   REJECT "recorded")
+step(terminated_app FAIL TESTS "^scene$" ENV CONSUMER_TERMINATE=1
+  EXPECT "the application exited with SIGTERM"
+  REJECT "exit code" "CMake Error")
 file(SHA256 ${scene_dir}/${one} after)
 if(NOT before STREQUAL after)
   message(FATAL_ERROR "a failed recording changed the baseline")
@@ -221,3 +227,26 @@ endif()
 step(missing_from_run FAIL TESTS "^scene$" ENV CONSUMER_MOVE_VERTEX=0.001
   EXPECT "frame0000_render0000.capture matches the baseline"
          "frame0000_render0001.capture is in the baseline '${scene_dir}' but this run did not write it")
+
+# A misspelled or bad velcomp option is an error when the project is
+# configured, naming the option.
+function(expect_configure_error options message)
+  execute_process(
+    COMMAND ${CMAKE_COMMAND} -S ${CONSUMER_SOURCE_DIR} -B ${WORK_DIR}/typo
+    -G ${GENERATOR} -DCMAKE_PREFIX_PATH=${prefix}
+    -DCMAKE_CXX_COMPILER=${CXX_COMPILER} -DGTest_DIR=${GTEST_DIR}
+    "-DCONSUMER_EXTRA_VELCOMP_OPTIONS=${options}" ${sanitize_args}
+    RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE out)
+  string(CONCAT want "anari_capture_add_test(scene_tolerant): "
+                "VELCOMP_OPTIONS: velcomp: ${message}")
+  # CMake wraps the lines of its error messages.
+  string(REGEX REPLACE "[ \n]+" " " flat "${out}")
+  string(FIND "${flat}" "${want}" at)
+  if(rc STREQUAL "0" OR at EQUAL -1)
+    fail_with_output("configuring with '${options}' gave ${rc}, not the "
+                     "error '${want}'" "${out}")
+  endif()
+  message(STATUS "step bad option '${options}': ok")
+endfunction()
+expect_configure_error("--abs-tole;1" "unknown option '--abs-tole'")
+expect_configure_error("--ulps;-5" "invalid value '-5' for --ulps")

@@ -7,9 +7,11 @@
 //   CONSUMER_MOVE_VERTEX  offset added to the x of vertex 5 (default 0)
 //   CONSUMER_RENDERS      number of renders (default 1)
 //   CONSUMER_EXIT_CODE    exit code after rendering (default 0)
+//   CONSUMER_TERMINATE    when set, ends by SIGTERM after rendering
 
 #include <anari/anari.h>
 
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -172,5 +174,7 @@ int main(int argc, char **argv)
   anariRelease(device, world);
   anariRelease(device, device);
   anariUnloadLibrary(lib);
+  if (std::getenv("CONSUMER_TERMINATE"))
+    std::raise(SIGTERM);
   return static_cast<int>(numberFromEnvironment("CONSUMER_EXIT_CODE", 0));
 }
