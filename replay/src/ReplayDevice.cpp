@@ -44,6 +44,7 @@ public:
   ~Replayer()
   {
     if (m_device) {
+      openCycles();
       for (auto h = m_handles.rbegin(); h != m_handles.rend(); ++h) {
         if (*h)
           anariRelease(m_device, *h);
@@ -289,6 +290,45 @@ private:
           elements[e] = handleOf(o.array.elements[e]);
       }
       anariUnmapArray(m_device, as<ANARIArray>(handle));
+    }
+  }
+
+  // Takes back the references that close cycles, so that releasing the
+  // handles frees every object; the wait applies the commits before the
+  // device goes.
+  void openCycles()
+  {
+    ANARIObject waitOn = nullptr;
+    for (size_t i = 0; i < m_handles.size(); ++i) {
+      const PlanObject &o = m_plan.objects[i];
+      ANARIObject handle = m_handles[i];
+      if (!handle)
+        continue;
+      bool changed = false;
+      for (const Parameter &p : o.parameters) {
+        if (p.late) {
+          anariUnsetParameter(m_device, handle, p.name.c_str());
+          changed = true;
+        }
+      }
+      if (changed) {
+        anariCommitParameters(m_device, handle);
+        waitOn = handle;
+      }
+      if (o.array.lateElements.empty())
+        continue;
+      auto *elements = static_cast<ANARIObject *>(
+          anariMapArray(m_device, as<ANARIArray>(handle)));
+      if (elements) {
+        for (uint64_t e : o.array.lateElements)
+          elements[e] = nullptr;
+      }
+      anariUnmapArray(m_device, as<ANARIArray>(handle));
+    }
+    if (waitOn) {
+      int32_t valid = 0;
+      anariGetProperty(m_device, waitOn, "valid", ANARI_BOOL, &valid,
+                       sizeof(valid), ANARI_WAIT);
     }
   }
 

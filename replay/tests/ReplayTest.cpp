@@ -7,6 +7,7 @@
 #include "velcomp/Compare.h"
 
 #include <gtest/gtest.h>
+#include <png.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -153,11 +154,81 @@ TEST_F(Replay, OpaqueValuesAreSkippedOncePerKind)
   EXPECT_EQ(run({"--library", "capture", "--strict", capture.string()}), 1);
 }
 
+// The RGBA bytes of a PNG file, top row first; empty when it cannot be read.
+std::vector<uint8_t> readPng(const fs::path &path, uint32_t &width,
+                             uint32_t &height)
+{
+  png_image image{};
+  image.version = PNG_IMAGE_VERSION;
+  if (!png_image_begin_read_from_file(&image, path.c_str()))
+    return {};
+  image.format = PNG_FORMAT_RGBA;
+  std::vector<uint8_t> pixels(PNG_IMAGE_SIZE(image));
+  if (!png_image_finish_read(&image, nullptr, pixels.data(), 0, nullptr))
+    return {};
+  width = image.width;
+  height = image.height;
+  return pixels;
+}
+
+// A 3 x 2 checkerboard of one-pixel cells: the channel's row 0 is the
+// bottom of the image, so it is the PNG's last row; float colors are clamped.
+TEST_F(Replay, PngOfAFloatColorChannel)
+{
+  std::string text =
+      replaced(triangleExampleCapture,
+               "  channel.color ANARI_DATA_TYPE ANARI_UFIXED8_RGBA_SRGB\n",
+               "  capture.alpha ANARI_FLOAT32 0.25\n"
+               "  capture.cellSize ANARI_UINT32 1\n"
+               "  capture.color0 ANARI_FLOAT32_VEC3 (2, 0.5, -1)\n"
+               "  capture.color1 ANARI_FLOAT32_VEC3 (0, 0, 1)\n"
+               "  channel.color ANARI_DATA_TYPE ANARI_FLOAT32_VEC4\n");
+  text = replaced(text, "(640, 320)", "(3, 2)");
+  const fs::path png = dir / "color.png";
+  ASSERT_EQ(run({"--library", "capture", "--png", png.string(),
+                 writeCapture(text).string()}),
+            0)
+      << err.str();
+  uint32_t width = 0, height = 0;
+  const std::vector<uint8_t> pixels = readPng(png, width, height);
+  ASSERT_EQ(width, 3u);
+  ASSERT_EQ(height, 2u);
+  const std::vector<uint8_t> even = {255, 128, 0, 64}, odd = {0, 0, 255, 64};
+  for (uint32_t row = 0; row < 2; ++row) {
+    const uint32_t y = 1 - row; // the channel's row
+    for (uint32_t x = 0; x < 3; ++x) {
+      const std::vector<uint8_t> got(pixels.begin() + (row * 3 + x) * 4,
+                                     pixels.begin() + (row * 3 + x) * 4 + 4);
+      EXPECT_EQ(got, (x + y) % 2 == 0 ? even : odd) << x << ", " << y;
+    }
+  }
+}
+
+TEST_F(Replay, PngOfTheDefaultSrgbChannel)
+{
+  const fs::path png = dir / "color.png";
+  ASSERT_EQ(run({"--library", "capture", "--png", png.string(),
+                 writeCapture().string()}),
+            0)
+      << err.str();
+  uint32_t width = 0, height = 0;
+  const std::vector<uint8_t> pixels = readPng(png, width, height);
+  ASSERT_EQ(width, 640u);
+  ASSERT_EQ(height, 320u);
+  // White cells of 8 pixels from the channel's bottom left corner, which is
+  // the PNG's row 319.
+  const size_t bottomLeft = 319ull * 640 * 4;
+  EXPECT_EQ(pixels[bottomLeft], 255);
+  EXPECT_EQ(pixels[bottomLeft + 8 * 4], 0);
+  EXPECT_EQ(pixels[bottomLeft + 3], 255);
+}
+
 struct BadInput
 {
   const char *name;
   std::function<std::vector<std::string>(Replay &)> setUp;
-  const char *message; // expected in standard error
+  const char *message;     // expected in standard error
+  bool afterRender{false}; // the scene was built and rendered before the error
 };
 
 TEST_F(Replay, BadInputEndsInExitCodeTwo)
@@ -245,6 +316,24 @@ TEST_F(Replay, BadInputEndsInExitCodeTwo)
                                          r.writeCapture().string()};
        },
        "cannot load the ANARI library 'no_such_library'"},
+      {"color channel without a PNG form",
+       [](Replay &r) {
+         return std::vector<std::string>{
+             "--library", "capture", "--png", (r.dir / "x.png").string(),
+             r.writeCapture(replaced(triangleExampleCapture,
+                                     "ANARI_DATA_TYPE ANARI_UFIXED8_RGBA_SRGB",
+                                     "ANARI_DATA_TYPE ANARI_FLOAT32"))
+                 .string()};
+       },
+       "cannot write a color channel of type ANARI_FLOAT32 as PNG", true},
+      {"PNG path in a missing directory",
+       [](Replay &r) {
+         return std::vector<std::string>{
+             "--library", "capture", "--png",
+             (r.dir / "no" / "such" / "x.png").string(),
+             r.writeCapture().string()};
+       },
+       "cannot write '", true},
       {"bad render count",
        [](Replay &r) {
          return std::vector<std::string>{"--renders", "-1",
@@ -258,8 +347,10 @@ TEST_F(Replay, BadInputEndsInExitCodeTwo)
     EXPECT_EQ(run(args), 2) << c.name << ": " << err.str();
     EXPECT_NE(err.str().find(c.message), std::string::npos)
         << c.name << ": " << err.str();
-    // Nothing was replayed, so the device wrote nothing.
-    EXPECT_FALSE(fs::exists(replayedCapture())) << c.name;
+    // Bad input is found before a device sees any of it.
+    if (!c.afterRender) {
+      EXPECT_FALSE(fs::exists(replayedCapture())) << c.name;
+    }
   }
 }
 

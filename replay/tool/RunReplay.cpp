@@ -1,5 +1,6 @@
 #include "RunReplay.h"
 
+#include "capture_replay/EmitC.h"
 #include "capture_replay/Replay.h"
 
 #include <charconv>
@@ -11,6 +12,7 @@ namespace {
 struct ToolOptions
 {
   ReplayOptions replay;
+  std::string emitDir; // empty: replay onto a device
   std::string capture;
   bool strict{false};
   bool help{false};
@@ -55,6 +57,9 @@ bool parseArguments(const std::vector<std::string> &args, ToolOptions &o,
     } else if (a == "--png") {
       if (!value(o.replay.pngPath))
         return false;
+    } else if (a == "--emit-c") {
+      if (!value(o.emitDir))
+        return false;
     } else if (a == "--managed-arrays") {
       o.replay.managedArrays = true;
     } else if (a == "--strict") {
@@ -89,7 +94,11 @@ const char *replayUsage()
          "  --png <file>       write the color channel as a PNG file\n"
          "  --managed-arrays   arrays owned by the device instead of "
          "application memory\n"
-         "  --strict           exit 1 when something could not be replayed\n";
+         "  --strict           exit 1 when something could not be replayed\n"
+         "  --emit-c <dir>     instead of replaying, write into dir a C "
+         "program that\n"
+         "                     builds the scene (scene.c) and the blob files "
+         "it reads\n";
 }
 
 int runReplayTool(const std::vector<std::string> &args, std::ostream &out,
@@ -111,7 +120,17 @@ int runReplayTool(const std::vector<std::string> &args, std::ostream &out,
     return 2;
   }
   ReplayLog log(err);
-  const int status = replayPlan(plan, options.replay, log);
+  int status = 0;
+  if (!options.emitDir.empty()) {
+    for (const Skipped &s : plan.skipped)
+      log.skipped(s.kind, s.where);
+    if (!emitCProgram(plan, options.emitDir, error)) {
+      log.error(error);
+      status = 2;
+    }
+  } else {
+    status = replayPlan(plan, options.replay, log);
+  }
   if (status != 0)
     return status;
   return options.strict && log.anySkipped() ? 1 : 0;
