@@ -8,9 +8,9 @@
 #   round_trip.sh <capture-replay> <velcomp> <work-dir> <way> fixture <capture>
 #
 # way "replay" replays the capture; way "emit-c" emits its C program,
-# compiles it with $EMITTED_CC (warnings are errors) against the headers in
-# the colon-separated $ANARI_INCLUDE_DIRS and the front end $ANARI_FRONTEND,
-# and runs it. "app" runs the command once with ANARI_CAPTURE_DIR set;
+# compiles it with $EMITTED_CC and $EMITTED_CFLAGS (warnings are errors)
+# against the headers in the colon-separated $ANARI_INCLUDE_DIRS and the
+# front end $ANARI_FRONTEND, and runs it. "app" runs the command once with ANARI_CAPTURE_DIR set;
 # "gtest" runs every test of a GoogleTest binary on its own, each with a
 # directory of its own; "fixture" takes a hand-written capture.
 set -u
@@ -35,8 +35,9 @@ rebuild() {
     "$replay" --emit-c "$program" "$1" >"$out/replay.out" 2>"$out/replay.err" ||
       fail "capture-replay --emit-c failed for $1: $(cat "$out/replay.err")"
     includes=$(echo "$ANARI_INCLUDE_DIRS" | tr ':' '\n' | sed 's/^/-I/')
-    # shellcheck disable=SC2086 # one -I option per line
-    "$EMITTED_CC" -std=c99 -Wall -Wextra -Wtrigraphs -Werror $includes \
+    # shellcheck disable=SC2086 # one option per word
+    "$EMITTED_CC" -std=c99 -Wall -Wextra -Wtrigraphs -Werror \
+      ${EMITTED_CFLAGS:-} $includes \
       -o "$program/scene" "$program/scene.c" "$ANARI_FRONTEND" \
       >"$out/cc.out" 2>&1 ||
       fail "the program emitted for $1 does not compile: $(cat "$out/cc.out")"
