@@ -17,6 +17,7 @@
 #include <map>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 
 namespace capture_replay {
 
@@ -93,7 +94,7 @@ private:
           text->compare(text->size() - kMappedWarning.size(),
                         kMappedWarning.size(), kMappedWarning) != 0)
         continue;
-      m_mapped.push_back(text->substr(0, text->size() - kMappedWarning.size()));
+      m_mapped.insert(text->substr(0, text->size() - kMappedWarning.size()));
     }
   }
 
@@ -275,8 +276,7 @@ private:
     array.dimensions = object.type == ANARI_ARRAY1D   ? 1
                        : object.type == ANARI_ARRAY2D ? 2
                                                       : 3;
-    for (const std::string &id : m_mapped)
-      array.mappedAtRender = array.mappedAtRender || id == object.id;
+    array.mappedAtRender = m_mapped.count(object.id) != 0;
     const Entry *typeEntry = block.find("elementType");
     const std::optional<ANARIDataType> type =
         typeEntry ? typeCodeOf(typeEntry->value) : std::nullopt;
@@ -458,8 +458,8 @@ private:
   Plan &m_plan;
   std::vector<const Block *> m_blocks;
   std::unordered_map<std::string, size_t> m_index;
-  std::vector<PlanObject> m_objects; // in the model's order
-  std::vector<std::string> m_mapped; // IDs of arrays mapped at render time
+  std::vector<PlanObject> m_objects;        // in the model's order
+  std::unordered_set<std::string> m_mapped; // arrays mapped at render time
   std::map<std::string, std::shared_ptr<const std::vector<uint8_t>>> m_blobs;
 };
 

@@ -211,13 +211,40 @@ std::optional<ANARIDataType> typeCodeOf(std::string_view name)
   return found->second;
 }
 
+namespace {
+
+struct TypeFacts
+{
+  const char *name;
+  Layout layout;
+};
+
+// Name and layout of every type of the table, found once.
+const std::unordered_map<int, TypeFacts> &factsByCode()
+{
+  static const std::unordered_map<int, TypeFacts> facts = [] {
+    std::unordered_map<int, TypeFacts> m;
+    for (const capture_text::TypeEntry &e : capture_text::typeTable)
+      m.emplace(static_cast<int>(e.code),
+                TypeFacts{e.name, anari::velcomp::detail::layoutOf(e.name)});
+    return m;
+  }();
+  return facts;
+}
+
+const TypeFacts *factsOf(ANARIDataType type)
+{
+  const auto &facts = factsByCode();
+  const auto found = facts.find(static_cast<int>(type));
+  return found != facts.end() ? &found->second : nullptr;
+}
+
+} // namespace
+
 const char *typeNameOf(ANARIDataType type)
 {
-  for (const capture_text::TypeEntry &e : capture_text::typeTable) {
-    if (e.code == type)
-      return e.name;
-  }
-  return nullptr;
+  const TypeFacts *facts = factsOf(type);
+  return facts ? facts->name : nullptr;
 }
 
 std::optional<std::string> unquote(std::string_view text)
@@ -285,9 +312,8 @@ bool hasElementText(ANARIDataType type)
 {
   if (type == ANARI_DATA_TYPE || type == ANARI_BOOL)
     return true;
-  const char *name = typeNameOf(type);
-  return name != nullptr &&
-         anari::velcomp::detail::layoutOf(name).kind != Layout::Other;
+  const TypeFacts *facts = factsOf(type);
+  return facts != nullptr && facts->layout.kind != Layout::Other;
 }
 
 bool appendElementBytes(ANARIDataType type, std::string_view text,
@@ -310,10 +336,10 @@ bool appendElementBytes(ANARIDataType type, std::string_view text,
     out.insert(out.end(), value.begin(), value.end());
     return true;
   }
-  const char *name = typeNameOf(type);
-  if (name == nullptr)
+  const TypeFacts *facts = factsOf(type);
+  if (facts == nullptr)
     return false;
-  const Layout layout = anari::velcomp::detail::layoutOf(name);
+  const Layout &layout = facts->layout;
   if (layout.kind == Layout::Other ||
       layout.components * layout.componentBytes != size)
     return false;

@@ -225,6 +225,25 @@ TEST_F(Replay, PngOfTheDefaultSrgbChannel)
   EXPECT_EQ(pixels[bottomLeft + 3], 255);
 }
 
+// A device that refuses to create an object ends the replay with a message
+// naming the object. The stand-in's probe device refuses geometries of
+// subtype "throw"; on an installed SDK it is not there.
+TEST_F(Replay, ObjectTheDeviceRefusesIsAnError)
+{
+  ANARILibrary probe = anariLoadLibrary("standin_probe", nullptr, nullptr);
+  if (probe == nullptr)
+    GTEST_SKIP() << "no stand-in probe device";
+  anariUnloadLibrary(probe);
+  const std::string text =
+      replaced(triangleExampleCapture, "geometry@0 \"triangle\" {",
+               "geometry@0 \"throw\" {");
+  EXPECT_EQ(run({"--library", "standin_probe", writeCapture(text).string()}),
+            2);
+  EXPECT_NE(err.str().find("the device did not create geometry@0 \"throw\""),
+            std::string::npos)
+      << err.str();
+}
+
 struct BadInput
 {
   const char *name;
