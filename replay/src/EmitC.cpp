@@ -117,9 +117,7 @@ public:
         createObject(i);
       m_out << "}\n";
     }
-    const bool cycles = closeCycles();
-    if (cycles)
-      openCycles();
+    const bool cycles = cycleFunctions();
     size_t releasers = 0;
     for (size_t last = n; last > 0;) {
       const size_t first =
@@ -329,63 +327,62 @@ private:
     m_out << "  anariCommitParameters(device, device);\n";
   }
 
-  void setParameter(const std::string &target, const Parameter &p,
-                    const std::string &indent)
+  void setParameter(std::ostream &out, const std::string &target,
+                    const Parameter &p, const std::string &indent)
   {
     const Value &v = p.value;
     const std::string name = cStringLiteral(p.name);
     const std::string type = typeName(v.type);
     switch (v.form) {
     case ValueForm::String:
-      m_out << indent << "anariSetParameter(device, " << target << ", " << name
-            << ", ANARI_STRING,\n"
-            << indent << "                  " << cStringLiteral(v.text)
-            << ");\n";
+      out << indent << "anariSetParameter(device, " << target << ", " << name
+          << ", ANARI_STRING,\n"
+          << indent << "                  " << cStringLiteral(v.text) << ");\n";
       return;
     case ValueForm::StringList:
-      m_out << indent << "{\n" << indent << "  const char *value[] = {";
+      out << indent << "{\n" << indent << "  const char *value[] = {";
       for (const std::string &s : v.strings)
-        m_out << cStringLiteral(s) << ", ";
-      m_out << "NULL};\n"
-            << indent << "  anariSetParameter(device, " << target << ", "
-            << name << ", ANARI_STRING_LIST, value);\n"
-            << indent << "}\n";
+        out << cStringLiteral(s) << ", ";
+      out << "NULL};\n"
+          << indent << "  anariSetParameter(device, " << target << ", " << name
+          << ", ANARI_STRING_LIST, value);\n"
+          << indent << "}\n";
       return;
     case ValueForm::Object:
       if (v.object == kNoObject ||
           handleKind(m_plan.objects[v.object].type).creator == nullptr) {
-        m_out << indent << "{\n"
-              << indent << "  ANARIObject none = NULL;\n"
-              << indent << "  anariSetParameter(device, " << target << ", "
-              << name << ", " << type << ", &none);\n"
-              << indent << "}\n";
+        out << indent << "{\n"
+            << indent << "  ANARIObject none = NULL;\n"
+            << indent << "  anariSetParameter(device, " << target << ", "
+            << name << ", " << type << ", &none);\n"
+            << indent << "}\n";
       } else {
-        m_out << indent << "anariSetParameter(device, " << target << ", "
-              << name << ", " << type << ", &" << m_names[v.object] << ");\n";
+        out << indent << "anariSetParameter(device, " << target << ", " << name
+            << ", " << type << ", &" << m_names[v.object] << ");\n";
       }
       return;
     case ValueForm::Bytes:
       break;
     }
-    m_out << indent << "{\n";
+    out << indent << "{\n";
     if (v.type == ANARI_DATA_TYPE) {
       int32_t code = 0;
       std::memcpy(&code, v.bytes.data(), sizeof(code));
-      m_out << indent << "  const ANARIDataType value = " << typeName(code)
-            << ";\n"
-            << indent << "  anariSetParameter(device, " << target << ", "
-            << name << ", ANARI_DATA_TYPE, &value);\n";
+      out << indent << "  const ANARIDataType value = " << typeName(code)
+          << ";\n"
+          << indent << "  anariSetParameter(device, " << target << ", " << name
+          << ", ANARI_DATA_TYPE, &value);\n";
     } else {
       const Layout layout = layoutOfCode(v.type);
-      m_out << indent << "  static const " << componentCType(layout)
-            << " value[" << layout.components << "] = {";
+      out << indent << "  static const " << componentCType(layout) << " value["
+          << layout.components << "] = {";
       for (uint64_t k = 0; k < layout.components; ++k)
-        m_out << (k ? ", " : "") << componentLiteral(layout, v.bytes.data(), k);
-      m_out << "};\n"
-            << indent << "  anariSetParameter(device, " << target << ", "
-            << name << ", " << type << ", value);\n";
+        out << (k ? ", " : "") << componentLiteral(layout, v.bytes.data(), k);
+      out << "};\n"
+          << indent << "  anariSetParameter(device, " << target << ", " << name
+          << ", " << type << ", value);\n";
     }
-    m_out << indent << "}\n";
+    out << indent << "}\n";
   }
 
   void createArray(size_t index)
@@ -445,16 +442,17 @@ private:
     m_out << ");\n";
     for (const Parameter &p : o.parameters) {
       if (!p.late)
-        setParameter(var, p, "  ");
+        setParameter(m_out, var, p, "  ");
     }
     m_out << "  anariCommitParameters(device, " << var << ");\n";
   }
 
-  // References that close a cycle, in a function of their own; false when
-  // the scene has none.
-  bool closeCycles()
+  // Statements that set the references closing cycles, or take them back
+  // (unset, or null in an object array); empty when the scene has none.
+  // `committed` is the last object committed again.
+  std::string cycleReferences(bool close, std::string &committed)
   {
-    bool any = false;
+    std::ostringstream out;
     for (size_t i = 0; i < m_plan.objects.size(); ++i) {
       const PlanObject &o = m_plan.objects[i];
       if (handleKind(o.type).creator == nullptr)
@@ -463,78 +461,61 @@ private:
       for (const Parameter &p : o.parameters) {
         if (!p.late)
           continue;
-        if (!any)
-          m_out << "\n/* References that close a cycle, set once both ends "
-                   "exist. */\nstatic void closeCycles(void)\n{\n";
-        any = changed = true;
-        setParameter(m_names[i], p, "  ");
-      }
-      if (changed)
-        m_out << "  anariCommitParameters(device, " << m_names[i] << ");\n";
-      if (o.array.lateElements.empty())
-        continue;
-      if (!any)
-        m_out << "\n/* References that close a cycle, set once both ends "
-                 "exist. */\nstatic void closeCycles(void)\n{\n";
-      any = true;
-      m_out << "  {\n"
-            << "    ANARIObject *elements = (ANARIObject *)anariMapArray("
-               "device, "
-            << m_names[i] << ");\n";
-      for (uint64_t e : o.array.lateElements) {
-        const size_t target = o.array.elements[e];
-        if (handleKind(m_plan.objects[target].type).creator != nullptr)
-          m_out << "    elements[" << e << "] = " << m_names[target] << ";\n";
-      }
-      m_out << "    anariUnmapArray(device, " << m_names[i] << ");\n  }\n";
-    }
-    if (any)
-      m_out << "}\n";
-    return any;
-  }
-
-  // Takes the cycles' references back before the release, so that every
-  // object can be freed; the wait applies the commits first.
-  void openCycles()
-  {
-    m_out << "\n/* Takes back the references that close cycles, so that "
-             "releasing frees every\n * object. */\n"
-             "static void openCycles(void)\n{\n"
-             "  int32_t valid = 0;\n";
-    std::string waitOn;
-    for (size_t i = 0; i < m_plan.objects.size(); ++i) {
-      const PlanObject &o = m_plan.objects[i];
-      if (handleKind(o.type).creator == nullptr)
-        continue;
-      bool changed = false;
-      for (const Parameter &p : o.parameters) {
-        if (p.late) {
-          m_out << "  anariUnsetParameter(device, " << m_names[i] << ", "
-                << cStringLiteral(p.name) << ");\n";
-          changed = true;
-        }
+        if (close)
+          setParameter(out, m_names[i], p, "  ");
+        else
+          out << "  anariUnsetParameter(device, " << m_names[i] << ", "
+              << cStringLiteral(p.name) << ");\n";
+        changed = true;
       }
       if (changed) {
-        m_out << "  anariCommitParameters(device, " << m_names[i] << ");\n";
-        waitOn = m_names[i];
+        out << "  anariCommitParameters(device, " << m_names[i] << ");\n";
+        committed = m_names[i];
       }
       if (o.array.lateElements.empty())
         continue;
-      m_out << "  {\n"
-            << "    ANARIObject *elements = (ANARIObject *)anariMapArray("
-               "device, "
-            << m_names[i] << ");\n";
-      for (uint64_t e : o.array.lateElements)
-        m_out << "    elements[" << e << "] = NULL;\n";
-      m_out << "    anariUnmapArray(device, " << m_names[i] << ");\n  }\n";
+      out << "  {\n"
+          << "    ANARIObject *elements = (ANARIObject *)anariMapArray("
+             "device, "
+          << m_names[i] << ");\n";
+      for (uint64_t e : o.array.lateElements) {
+        const size_t target = o.array.elements[e];
+        const bool creatable =
+            handleKind(m_plan.objects[target].type).creator != nullptr;
+        out << "    elements[" << e << "] = "
+            << (close && creatable ? m_names[target] : std::string("NULL"))
+            << ";\n";
+      }
+      out << "    anariUnmapArray(device, " << m_names[i] << ");\n  }\n";
     }
-    if (!waitOn.empty())
-      m_out << "  anariGetProperty(device, " << waitOn
+    return out.str();
+  }
+
+  // The functions closeCycles and openCycles, which main calls after the
+  // build and before the release; false when the scene has no cycle.
+  bool cycleFunctions()
+  {
+    std::string committed;
+    const std::string close = cycleReferences(true, committed);
+    if (close.empty())
+      return false;
+    m_out << "\n/* References that close a cycle, set once both ends exist. "
+             "*/\nstatic void closeCycles(void)\n{\n"
+          << close << "}\n";
+    committed.clear();
+    const std::string open = cycleReferences(false, committed);
+    m_out << "\n/* Takes back the references that close cycles, so that "
+             "releasing frees every\n * object; the wait applies the "
+             "commits first. */\n"
+             "static void openCycles(void)\n{\n"
+          << open;
+    if (!committed.empty())
+      m_out << "  {\n    int32_t valid = 0;\n"
+            << "    anariGetProperty(device, " << committed
             << ", \"valid\", ANARI_BOOL, &valid, sizeof(valid),\n"
-               "                   ANARI_WAIT);\n";
-    else
-      m_out << "  (void)valid;\n";
+               "                     ANARI_WAIT);\n  }\n";
     m_out << "}\n";
+    return true;
   }
 
   void render()

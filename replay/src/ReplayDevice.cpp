@@ -264,9 +264,12 @@ private:
     return true;
   }
 
-  // References that close a cycle, now that both ends exist.
-  void closeCycles()
+  // Sets the references that close cycles, now that both ends exist, or
+  // takes them back (unset, or null in an object array). Returns the last
+  // object committed again, or null.
+  ANARIObject setCycleReferences(bool close)
   {
+    ANARIObject committed = nullptr;
     for (size_t i = 0; i < m_plan.objects.size(); ++i) {
       const PlanObject &o = m_plan.objects[i];
       ANARIObject handle = m_handles[i];
@@ -274,60 +277,41 @@ private:
         continue;
       bool changed = false;
       for (const Parameter &p : o.parameters) {
-        if (p.late) {
+        if (!p.late)
+          continue;
+        if (close)
           setParameter(handle, p);
-          changed = true;
-        }
+        else
+          anariUnsetParameter(m_device, handle, p.name.c_str());
+        changed = true;
       }
-      if (changed)
+      if (changed) {
         anariCommitParameters(m_device, handle);
+        committed = handle;
+      }
       if (o.array.lateElements.empty())
         continue;
       auto *elements = static_cast<ANARIObject *>(
           anariMapArray(m_device, as<ANARIArray>(handle)));
       if (elements) {
         for (uint64_t e : o.array.lateElements)
-          elements[e] = handleOf(o.array.elements[e]);
+          elements[e] = close ? handleOf(o.array.elements[e]) : nullptr;
       }
       anariUnmapArray(m_device, as<ANARIArray>(handle));
     }
+    return committed;
   }
+
+  void closeCycles() { setCycleReferences(true); }
 
   // Takes back the references that close cycles, so that releasing the
   // handles frees every object; the wait applies the commits before the
   // device goes.
   void openCycles()
   {
-    ANARIObject waitOn = nullptr;
-    for (size_t i = 0; i < m_handles.size(); ++i) {
-      const PlanObject &o = m_plan.objects[i];
-      ANARIObject handle = m_handles[i];
-      if (!handle)
-        continue;
-      bool changed = false;
-      for (const Parameter &p : o.parameters) {
-        if (p.late) {
-          anariUnsetParameter(m_device, handle, p.name.c_str());
-          changed = true;
-        }
-      }
-      if (changed) {
-        anariCommitParameters(m_device, handle);
-        waitOn = handle;
-      }
-      if (o.array.lateElements.empty())
-        continue;
-      auto *elements = static_cast<ANARIObject *>(
-          anariMapArray(m_device, as<ANARIArray>(handle)));
-      if (elements) {
-        for (uint64_t e : o.array.lateElements)
-          elements[e] = nullptr;
-      }
-      anariUnmapArray(m_device, as<ANARIArray>(handle));
-    }
-    if (waitOn) {
+    if (ANARIObject committed = setCycleReferences(false)) {
       int32_t valid = 0;
-      anariGetProperty(m_device, waitOn, "valid", ANARI_BOOL, &valid,
+      anariGetProperty(m_device, committed, "valid", ANARI_BOOL, &valid,
                        sizeof(valid), ANARI_WAIT);
     }
   }

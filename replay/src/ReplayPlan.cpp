@@ -65,7 +65,7 @@ public:
   bool build(std::string &error)
   {
     for (const auto &entry : m_model.objects) {
-      m_index.emplace(std::string(entry.first), m_blocks.size());
+      m_index.emplace(std::string_view(entry.first), m_blocks.size());
       m_blocks.push_back(&entry.second);
     }
     m_objects.resize(m_blocks.size());
@@ -76,7 +76,7 @@ public:
     }
     readExtensions();
     findInlineArrayLimit();
-    orderForCreation(m_index.at(std::string(m_model.frameId)));
+    orderForCreation(m_index.at(std::string_view(m_model.frameId)));
     return true;
   }
 
@@ -139,7 +139,7 @@ private:
   {
     if (text == "null")
       return kNoObject;
-    const auto found = m_index.find(std::string(text));
+    const auto found = m_index.find(text);
     if (found == m_index.end())
       return std::nullopt;
     return found->second;
@@ -457,7 +457,8 @@ private:
   std::string m_blobDir;
   Plan &m_plan;
   std::vector<const Block *> m_blocks;
-  std::unordered_map<std::string, size_t> m_index;
+  // Views of the model's keys, which live as long as the model.
+  std::unordered_map<std::string_view, size_t> m_index;
   std::vector<PlanObject> m_objects;        // in the model's order
   std::unordered_set<std::string> m_mapped; // arrays mapped at render time
   std::map<std::string, std::shared_ptr<const std::vector<uint8_t>>> m_blobs;
