@@ -28,8 +28,10 @@ namespace fs = std::filesystem;
 
 // 33,333 surfaces, each with a triangle geometry of its own and that
 // geometry's position array, plus the world, its surface array, a shared
-// material and the frame: 100,003 objects.
+// material and the frame: 100,003 objects. A tenth of that shows how the
+// times grow.
 constexpr int kSurfaces = 33333;
+constexpr int kFewerSurfaces = 3333;
 
 fs::path workDir()
 {
@@ -40,7 +42,7 @@ fs::path workDir()
 }
 
 // The application: builds the scene, renders it once into `captureDir`.
-void buildScene(const std::string &captureDir)
+void buildScene(const std::string &captureDir, int surfaceCount)
 {
   ANARILibrary library = anariLoadLibrary("capture", nullptr, nullptr);
   ANARIDevice d = anariNewDevice(library, "default");
@@ -48,8 +50,8 @@ void buildScene(const std::string &captureDir)
   anariCommitParameters(d, d);
   ANARIMaterial material = anariNewMaterial(d, "matte");
   anariCommitParameters(d, material);
-  std::vector<ANARIObject> surfaces(kSurfaces);
-  for (int i = 0; i < kSurfaces; ++i) {
+  std::vector<ANARIObject> surfaces(surfaceCount);
+  for (int i = 0; i < surfaceCount; ++i) {
     const float x = static_cast<float>(i);
     const float points[9] = {x, 0, 0, x + 1, 0, 0, x, 1, 0};
     ANARIArray1D position =
@@ -69,7 +71,7 @@ void buildScene(const std::string &captureDir)
     surfaces[i] = s;
   }
   ANARIArray1D list = anariNewArray1D(d, surfaces.data(), nullptr, nullptr,
-                                      ANARI_SURFACE, kSurfaces);
+                                      ANARI_SURFACE, surfaceCount);
   ANARIWorld world = anariNewWorld(d);
   anariSetParameter(d, world, "surface", ANARI_ARRAY1D, &list);
   anariCommitParameters(d, world);
@@ -88,24 +90,24 @@ void buildScene(const std::string &captureDir)
   anariUnloadLibrary(library);
 }
 
-const std::string &originalCapture()
+// The capture of the scene of that many surfaces, recorded once.
+std::string originalCapture(int surfaceCount)
 {
-  static const std::string path = [] {
-    const fs::path dir = workDir() / "original";
-    buildScene(dir.string());
-    return (dir / "frame0000_render0000.capture").string();
-  }();
-  return path;
+  const fs::path dir = workDir() / ("original" + std::to_string(surfaceCount));
+  const fs::path capture = dir / "frame0000_render0000.capture";
+  if (!fs::exists(capture))
+    buildScene(dir.string(), surfaceCount);
+  return capture.string();
 }
 
 // Whether a rebuilt scene's capture equals the original.
-bool equalsOriginal(const fs::path &dir, benchmark::State &state)
+bool equalsOriginal(const std::string &original, const fs::path &dir,
+                    benchmark::State &state)
 {
   anari::velcomp::DiffOptions options;
   options.compareCalls = false;
   const anari::velcomp::DiffResult result = anari::velcomp::diffCaptureFiles(
-      originalCapture(), (dir / "frame0000_render0000.capture").string(),
-      options);
+      original, (dir / "frame0000_render0000.capture").string(), options);
   if (result.status != 0) {
     state.SkipWithError(("the rebuilt scene differs: " + result.error +
                          result.report().substr(0, 500))
@@ -119,12 +121,12 @@ void BM_Application(benchmark::State &state)
 {
   const fs::path dir = workDir() / "application";
   for (auto _ : state)
-    buildScene(dir.string());
+    buildScene(dir.string(), static_cast<int>(state.range(0)));
 }
 
 void BM_Replay(benchmark::State &state)
 {
-  const std::string capture = originalCapture();
+  const std::string capture = originalCapture(static_cast<int>(state.range(0)));
   const fs::path dir = workDir() / "replay";
   setenv("ANARI_CAPTURE_DIR", dir.c_str(), 1);
   capture_replay::ReplayOptions options;
@@ -141,7 +143,7 @@ void BM_Replay(benchmark::State &state)
     }
   }
   unsetenv("ANARI_CAPTURE_DIR");
-  equalsOriginal(dir, state);
+  equalsOriginal(capture, dir, state);
 }
 
 // The emitted program, compiled once before the timing; each iteration runs
@@ -149,9 +151,10 @@ void BM_Replay(benchmark::State &state)
 void BM_EmittedProgram(benchmark::State &state)
 {
   const fs::path dir = workDir() / "emitted";
+  const std::string capture = originalCapture(kSurfaces);
   capture_replay::Plan plan;
   std::string error;
-  if (!capture_replay::loadPlan(originalCapture(), plan, error) ||
+  if (!capture_replay::loadPlan(capture, plan, error) ||
       !capture_replay::emitCProgram(plan, (dir / "program").string(), error)) {
     state.SkipWithError(error.c_str());
     return;
@@ -174,18 +177,32 @@ void BM_EmittedProgram(benchmark::State &state)
       break;
     }
   }
-  equalsOriginal(dir, state);
+  equalsOriginal(capture, dir, state);
 }
 
-BENCHMARK(BM_Application)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_Replay)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_Application)
+    ->Arg(kFewerSurfaces)
+    ->Arg(kSurfaces)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
+BENCHMARK(BM_Replay)
+    ->Arg(kFewerSurfaces)
+    ->Arg(kSurfaces)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
 BENCHMARK(BM_EmittedProgram)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 const capture_bench::Ratio ratios[] = {
     {"replay of 100,003 objects beside the application",
-     "BM_Application/iterations:3", "BM_Replay/iterations:3", 3.0},
-    {"emitted program beside the application", "BM_Application/iterations:3",
-     "BM_EmittedProgram/iterations:3", 3.0},
+     "BM_Application/33333/iterations:3", "BM_Replay/33333/iterations:3", 3.0},
+    {"emitted program beside the application",
+     "BM_Application/33333/iterations:3", "BM_EmittedProgram/iterations:3",
+     3.0},
+    // The growth from 10,003 to 100,003 objects beside the application's:
+    // near 1 when the replay is linear in the capture's size.
+    {"replay growth x10 objects beside the application's",
+     "BM_Replay/3333/iterations:3", "BM_Replay/33333/iterations:3", 1.3, 0,
+     "BM_Application/3333/iterations:3", "BM_Application/33333/iterations:3"},
 };
 
 } // namespace

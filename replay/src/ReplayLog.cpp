@@ -2,6 +2,26 @@
 
 namespace capture_replay {
 
+namespace {
+
+// The kind of a device message: the text without a leading object ID
+// ("material@12: "), so that one problem of many objects is told once.
+std::string messageKind(const std::string &text)
+{
+  const size_t colon = text.find(": ");
+  const size_t at = text.find('@');
+  if (colon == std::string::npos || at == std::string::npos || at > colon ||
+      text.find(' ') < colon)
+    return text;
+  for (size_t i = at + 1; i < colon; ++i) {
+    if (text[i] < '0' || text[i] > '9')
+      return text;
+  }
+  return text.substr(colon + 2);
+}
+
+} // namespace
+
 void ReplayLog::skipped(const std::string &kind, const std::string &where)
 {
   std::lock_guard<std::mutex> lock(m_mutex);
@@ -23,7 +43,7 @@ void ReplayLog::deviceMessage(ANARIStatusSeverity severity, const char *message)
     m_error = true;
   else
     m_skipped = true;
-  if (m_messages.insert(text).second) {
+  if (m_messages.insert(messageKind(text)).second) {
     m_out << "capture-replay: the device reports "
           << (isError ? "an error" : "a warning") << ": " << text << "\n";
   }

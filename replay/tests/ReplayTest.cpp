@@ -136,6 +136,26 @@ TEST_F(Replay, StrictFailsOnWhatTheDeviceReports)
       << err.str();
 }
 
+// Two objects with the same unknown parameter: the device warns for each,
+// the replay tells it once.
+TEST_F(Replay, DeviceWarningsOncePerKind)
+{
+  std::string text = replaced(triangleExampleCapture,
+                              "  color ANARI_FLOAT32_VEC3 (0.8, 0.8, 0.8)\n",
+                              "  bogus ANARI_FLOAT32 1\n"
+                              "  color ANARI_FLOAT32_VEC3 (0.8, 0.8, 0.8)\n");
+  text = replaced(text, "  aspect ANARI_FLOAT32 2\n",
+                  "  aspect ANARI_FLOAT32 2\n  bogus ANARI_FLOAT32 1\n");
+  EXPECT_EQ(run({"--library", "capture", writeCapture(text).string()}), 0)
+      << err.str();
+  const std::string messages = err.str();
+  const size_t first = messages.find("unknown parameter \"bogus\"");
+  ASSERT_NE(first, std::string::npos) << messages;
+  EXPECT_EQ(messages.find("unknown parameter \"bogus\"", first + 1),
+            std::string::npos)
+      << messages;
+}
+
 TEST_F(Replay, OpaqueValuesAreSkippedOncePerKind)
 {
   const std::string text =

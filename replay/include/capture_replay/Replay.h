@@ -24,7 +24,8 @@ struct ReplayOptions
 };
 
 // What a replay tells its user, on one stream: each kind of skipped content
-// once, each distinct message of the device once, and errors.
+// once, each kind of device message once (its text without a leading object
+// ID), and errors.
 class ReplayLog
 {
 public:
