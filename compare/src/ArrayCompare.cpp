@@ -155,6 +155,15 @@ Elements Differ::elementsOf(int side, const Block &block,
   if (!blob) {
     elements.items = &dataItems(block);
     elements.elementCount = elements.items->size();
+    // Trials meet the same arrays again and again: their elements are read
+    // once per comparison.
+    if (m_probing && elements.layout.kind != Layout::Other &&
+        elements.layout.components != 0) {
+      auto known = m_decodedItems.find(&block);
+      if (known == m_decodedItems.end())
+        known = m_decodedItems.emplace(&block, elements.decodeItems()).first;
+      elements.decoded = &known->second;
+    }
     return elements;
   }
   if (layout.opaque) {
@@ -384,6 +393,46 @@ bool Differ::tuplesMatch(std::string_view typeName,
                          std::string_view actualValue) const
 {
   return tuplesMatch(typeName, expectedValue, actualValue, m_options);
+}
+
+const DecodedTuple &Differ::decodedTuple(std::string_view value) const
+{
+  auto known = m_decodedTuples.find(value.data());
+  if (known != m_decodedTuples.end() && known->second.first == value.size())
+    return known->second.second;
+  DecodedTuple tuple;
+  detail::splitTuple(value, tuple.parts);
+  tuple.values.resize(tuple.parts.size());
+  tuple.readable.resize(tuple.parts.size());
+  for (size_t k = 0; k < tuple.parts.size(); ++k)
+    tuple.readable[k] = parseFloat(tuple.parts[k], tuple.values[k]);
+  auto &slot = m_decodedTuples[value.data()];
+  slot = {value.size(), std::move(tuple)};
+  return slot.second;
+}
+
+bool Differ::valuesMatch(const Entry &expected, const Entry &actual,
+                         const DiffOptions &tolerances) const
+{
+  if (!m_probing)
+    return tuplesMatch(expected.type, expected.value, actual.value, tolerances);
+  // In a trial: the same as tuplesMatch, on parts read once per comparison.
+  if (expected.value == actual.value)
+    return true;
+  const DecodedTuple &pe = decodedTuple(expected.value);
+  const DecodedTuple &pa = decodedTuple(actual.value);
+  if (pe.parts.size() != pa.parts.size())
+    return false;
+  const bool isDouble = detail::layoutOf(expected.type).componentBytes == 8;
+  for (size_t k = 0; k < pe.parts.size(); ++k) {
+    if (pe.readable[k] && pa.readable[k]) {
+      if (!floatsMatch(pe.values[k], pa.values[k], isDouble, tolerances))
+        return false;
+    } else if (pe.parts[k] != pa.parts[k]) {
+      return false;
+    }
+  }
+  return true;
 }
 
 bool Differ::tuplesMatch(std::string_view typeName,

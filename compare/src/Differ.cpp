@@ -402,7 +402,7 @@ void Differ::compareValueEntry(const std::string &p, const Entry *x,
     if ((x->items != y->items || x->isList != y->isList) && !countedOnly())
       add(p, describeEntry(*x), describeEntry(*y));
   } else if (x->type.compare(0, 11, "ANARI_FLOAT") == 0) {
-    if (!tuplesMatch(x->type, x->value, y->value, m_rules.tolerancesAt(p))) {
+    if (!valuesMatch(*x, *y, m_rules.tolerancesAt(p))) {
       noteTupleDeviations(p, x->value, y->value);
       add(p, x->value, y->value);
     }

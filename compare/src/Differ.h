@@ -96,6 +96,10 @@ public:
                       std::optional<uint64_t> count) const;
   bool tuplesMatch(std::string_view typeName, std::string_view expectedValue,
                    std::string_view actualValue) const;
+  // tuplesMatch of two float entries; in trials on parts read once.
+  bool valuesMatch(const detail::Entry &expected, const detail::Entry &actual,
+                   const DiffOptions &tolerances) const;
+  const DecodedTuple &decodedTuple(std::string_view value) const;
   // The same under the tolerances of the given options.
   bool tuplesMatch(std::string_view typeName, std::string_view expectedValue,
                    std::string_view actualValue,
@@ -318,6 +322,12 @@ private:
   std::array<std::vector<HashState>, 2> m_hashState;
   std::vector<HashFrame> m_hashFrames;
   bool m_probing{false};
+  // What trials read once per comparison: the elements of inline arrays by
+  // block, the parts of float values by their text (which the models hold).
+  mutable std::unordered_map<const detail::Block *, DecodedItems>
+      m_decodedItems;
+  mutable std::unordered_map<const char *, std::pair<size_t, DecodedTuple>>
+      m_decodedTuples;
   size_t m_probeCount{0};
   size_t m_probeStructure{0}; // the structural share of m_probeCount
 

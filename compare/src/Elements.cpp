@@ -94,6 +94,14 @@ ElementLayout elementLayoutOf(std::string_view typeName)
 
 bool Elements::components(uint64_t index, std::vector<Scalar> &out) const
 {
+  if (decoded) {
+    if (!decoded->readable[index])
+      return false;
+    const auto first =
+        decoded->values.begin() + std::ptrdiff_t(index * layout.components);
+    out.assign(first, first + std::ptrdiff_t(layout.components));
+    return true;
+  }
   out.assign(layout.components, Scalar{});
   if (fromBlob) {
     const uint64_t width = layout.componentBytes;
@@ -153,6 +161,22 @@ bool Elements::components(uint64_t index, std::vector<Scalar> &out) const
     }
   }
   return true;
+}
+
+DecodedItems Elements::decodeItems() const
+{
+  DecodedItems decodedItems;
+  decodedItems.readable.resize(size_t(elementCount));
+  decodedItems.values.resize(size_t(elementCount * layout.components));
+  std::vector<Scalar> one;
+  for (uint64_t i = 0; i < elementCount; ++i) {
+    decodedItems.readable[i] = components(i, one);
+    if (decodedItems.readable[i])
+      std::copy(one.begin(), one.end(),
+                decodedItems.values.begin() +
+                    std::ptrdiff_t(i * layout.components));
+  }
+  return decodedItems;
 }
 
 std::string Elements::text(uint64_t index) const

@@ -21,6 +21,22 @@ struct Scalar
   uint64_t uintValue{0};
 };
 
+// The components of every element of an inline array, read once and then
+// used by every trial comparison that meets the array.
+struct DecodedItems
+{
+  std::vector<Scalar> values;    // the components, element after element
+  std::vector<uint8_t> readable; // per element: read as numbers of its kind
+};
+
+// The parts of a float value text, read once in the same sense.
+struct DecodedTuple
+{
+  std::vector<std::string_view> parts;
+  std::vector<double> values;
+  std::vector<uint8_t> readable;
+};
+
 struct Elements
 {
   detail::Layout layout;
@@ -28,6 +44,8 @@ struct Elements
   uint64_t elementCount{0};
   // Inline element texts, borrowed from the model (null for a blob).
   const detail::ModelList<detail::Text> *items{nullptr};
+  // The inline elements read already, when a trial has met them before.
+  const DecodedItems *decoded{nullptr};
   BlobBytes bytes; // the blob contents
   bool fromBlob{false};
   // Elements of a pointer or handle type: their bytes are addresses of the
@@ -56,6 +74,9 @@ struct Elements
 
   // The element's text for a difference record.
   std::string text(uint64_t index) const;
+
+  // Every inline element read.
+  DecodedItems decodeItems() const;
 };
 
 // How the elements of a type are laid out for comparison: as layoutOf gives
