@@ -175,8 +175,10 @@ void ToleranceCandidates::build(const Items &expected,
     const size_t floats = first.floats.size();
     if (floats == 0)
       continue;
-    // Sort by the float that tells the members apart best.
-    size_t bestDistinct = 0;
+    // Sort by the float that tells the members apart best: the one whose
+    // sorted values fall into the most groups farther apart than the
+    // tolerances reach.
+    size_t bestGroups = 0;
     std::vector<double> values;
     for (size_t p = 0; p < floats && p < kSortPositions; ++p) {
       values.clear();
@@ -186,10 +188,12 @@ void ToleranceCandidates::build(const Items &expected,
           values.push_back(shape.floats[p]);
       }
       std::sort(values.begin(), values.end());
-      const size_t distinct =
-          size_t(std::unique(values.begin(), values.end()) - values.begin());
-      if (distinct > bestDistinct) {
-        bestDistinct = distinct;
+      const bool isDouble = first.isDouble[p];
+      size_t groups = values.empty() ? 0 : 1;
+      for (size_t j = 1; j < values.size(); ++j)
+        groups += values[j] > reach(values[j - 1], isDouble, m_loosest).second;
+      if (groups > bestGroups) {
+        bestGroups = groups;
         bucket.position = p;
       }
     }
@@ -197,6 +201,8 @@ void ToleranceCandidates::build(const Items &expected,
       const Shape &shape = m_actual.at(k);
       if (shape.floats.size() == floats)
         bucket.byValue.emplace_back(shape.floats[bucket.position], k);
+      else
+        bucket.unsorted.push_back(k);
     }
     std::sort(bucket.byValue.begin(), bucket.byValue.end());
   }
@@ -337,10 +343,7 @@ void ToleranceCandidates::candidates(size_t i, std::vector<size_t> &out) const
       out.push_back(at->second);
   }
   // Members whose float count differs (a shared hash) go by the trial.
-  for (const size_t k : bucket.members) {
-    if (m_actual.at(k).floats.size() != floats)
-      out.push_back(k);
-  }
+  out.insert(out.end(), bucket.unsorted.begin(), bucket.unsorted.end());
   std::sort(out.begin(), out.end());
 }
 

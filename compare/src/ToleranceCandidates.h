@@ -69,6 +69,7 @@ private:
     std::vector<size_t> members; // actual indexes, ascending
     size_t position{0};          // the float the members are sorted by
     std::vector<std::pair<double, size_t>> byValue;
+    std::vector<size_t> unsorted; // members of another float count
   };
 
   bool disjoint(int side, const Items &items,
