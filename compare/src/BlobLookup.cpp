@@ -72,7 +72,7 @@ BlobBytes::BlobBytes(const std::vector<uint8_t> *supplied)
 }
 
 BlobBytes::BlobBytes(std::ifstream file, uint64_t size, std::string name)
-    : m_size(size), m_name(std::move(name)), m_file(std::move(file))
+    : m_size(size), m_name(std::move(name)), m_file(std::make_unique<std::ifstream>(std::move(file)))
 {
 }
 
@@ -88,11 +88,11 @@ const uint8_t *BlobBytes::bytesAt(uint64_t offset, uint64_t length) const
       std::min(std::max(length, kBlockBytes), m_size - offset);
   m_block.resize(size_t(wanted));
   m_blockOffset = offset;
-  m_file.clear();
-  m_file.seekg(std::streamoff(offset));
-  m_file.read(reinterpret_cast<char *>(m_block.data()),
+  m_file->clear();
+  m_file->seekg(std::streamoff(offset));
+  m_file->read(reinterpret_cast<char *>(m_block.data()),
               std::streamsize(wanted));
-  const uint64_t got = m_file ? wanted : uint64_t(m_file.gcount());
+  const uint64_t got = *m_file ? wanted : uint64_t(m_file->gcount());
   if (got != wanted) {
     // The file shrank under us; report what was there to read.
     m_block.clear();

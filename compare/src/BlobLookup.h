@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <fstream>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -37,7 +38,9 @@ private:
   const std::vector<uint8_t> *m_supplied{nullptr};
   uint64_t m_size{0};
   std::string m_name;
-  mutable std::ifstream m_file;
+  // Only blob files have a stream; an inline array's elements, which carry
+  // no blob, then cost no stream to set up.
+  std::unique_ptr<std::ifstream> m_file;
   mutable std::vector<uint8_t> m_block;
   mutable uint64_t m_blockOffset{0};
 };
