@@ -3,7 +3,9 @@
 #   scripts/ensure-deps.sh [--tests]
 # Without --tests: CMake, a C++ compiler, libpng (the replay writes PNG files
 # with it) and the JSON and XML libraries velcomp writes its machine-readable
-# reports with; with it, also GoogleTest, GoogleMock and Google Benchmark.
+# reports with; with it, also GoogleTest, GoogleMock and Google Benchmark, and
+# the tools velcomp's benchmark runs beside it (GNU diff and cmp, numdiff,
+# GNU time).
 # Packages are installed with apt-get only when something is missing; without
 # root rights the command to run is printed instead.
 set -euo pipefail
@@ -20,6 +22,9 @@ if [ "${1:-}" = "--tests" ]; then
   [ -f /usr/include/gtest/gtest.h ] || missing+=(libgtest-dev)
   [ -f /usr/include/gmock/gmock.h ] || missing+=(libgmock-dev)
   [ -f /usr/include/benchmark/benchmark.h ] || missing+=(libbenchmark-dev)
+  command -v cmp >/dev/null 2>&1 || missing+=(diffutils)
+  command -v numdiff >/dev/null 2>&1 || missing+=(numdiff)
+  [ -x /usr/bin/time ] || missing+=(time)
 fi
 [ ${#missing[@]} -eq 0 ] && exit 0
 

@@ -247,9 +247,6 @@ private:
     f.shiftedA = f.dir / "shiftA.capture";
     writeScene(f.shiftedE, identity(5000), [](size_t) { return 0.0; });
     writeScene(f.shiftedA, shuffled(5000), [](size_t) { return 1e-3; });
-    // A child starts out sharing this process's memory, which its peak
-    // resident size then includes: give back what making the files took.
-    malloc_trim(0);
     return f;
   }
 };
@@ -261,7 +258,8 @@ std::map<std::string, long> &peakMemory()
 }
 
 // Runs the command once per iteration; a failure to give `status` ends the
-// case with an error.
+// case with an error. With a memory key, one more run measures the peak
+// resident memory of the program under that key.
 void runCase(benchmark::State &state, const std::vector<std::string> &args,
              int status, const std::string &memoryKey = {})
 {
@@ -277,9 +275,19 @@ void runCase(benchmark::State &state, const std::vector<std::string> &args,
       return;
     }
   }
-  state.counters["peakMB"] = double(peak) / 1024;
-  if (!memoryKey.empty())
+  // A spawned child starts out in this process's memory, which its peak
+  // resident size then includes; GNU time forks the program from a process
+  // of its own, so its figure is the program's alone.
+  if (!memoryKey.empty() && available("/usr/bin/time")) {
+    const fs::path file = Files::get().dir / "peak.txt";
+    std::vector<std::string> timed = {"/usr/bin/time", "-f", "%M", "-o",
+                                      file.string()};
+    timed.insert(timed.end(), args.begin(), args.end());
+    run(timed);
+    std::ifstream(file) >> peak;
     peakMemory()[memoryKey] = peak;
+  }
+  state.counters["peakMB"] = double(peak) / 1024;
 }
 
 void Velcomp(benchmark::State &state, const std::vector<std::string> &extra,
