@@ -2,6 +2,7 @@
 
 #include "EntriesByName.h"
 #include "FloatTolerance.h"
+#include "Fnv1a.h"
 
 #include <algorithm>
 #include <cmath>
@@ -23,12 +24,13 @@ constexpr size_t kMaxShapeDepth = 64;
 // Floats tried as the sort key of a bucket, from the first one on.
 constexpr size_t kSortPositions = 8;
 
-void token(std::string &signature, char kind, std::string_view text = {})
+// One part of a shape: its kind, and a text that its length delimits.
+void token(Fnv1a &signature, char kind, std::string_view text = {})
 {
-  signature += kind;
-  signature += std::to_string(text.size());
-  signature += ':';
-  signature += text;
+  signature.bytes(std::string_view(&kind, 1));
+  signature.number(text.size());
+  signature.separator();
+  signature.bytes(text);
 }
 
 // The lowest and highest value that may match x under the tolerances; wider
@@ -162,6 +164,8 @@ void ToleranceCandidates::build(const Items &expected,
 {
   m_deep =
       disjoint(0, expected, openExpected) && disjoint(1, actual, openActual);
+  m_expected.resize(expected.size());
+  m_actual.resize(actual.size());
   for (const size_t i : openExpected)
     shapeOf(0, expected[i], m_expected[i]);
   for (const size_t k : openActual) {
@@ -211,9 +215,9 @@ void ToleranceCandidates::build(const Items &expected,
 void ToleranceCandidates::shapeOf(int side, std::string_view id, Shape &shape)
 {
   if (id == "null") {
-    std::string signature;
+    Fnv1a signature;
     token(signature, 'n');
-    shape.hash = std::hash<std::string>()(signature);
+    shape.hash = signature.value();
     return;
   }
   shapeOfBlock(side, m_index[side].find(id), 0, shape);
@@ -222,7 +226,7 @@ void ToleranceCandidates::shapeOf(int side, std::string_view id, Shape &shape)
 void ToleranceCandidates::shapeOfBlock(int side, size_t block, size_t depth,
                                        Shape &shape)
 {
-  std::string signature;
+  Fnv1a signature;
   const Block &b = m_index[side].block(block);
   if (b.isArray()) {
     // The elements themselves are left to the trial: values may be stored
@@ -232,7 +236,7 @@ void ToleranceCandidates::shapeOfBlock(int side, size_t block, size_t depth,
     token(signature, 'A', type ? std::string_view(type->value) : "");
     token(signature, 'D',
           dimensions ? std::string_view(dimensions->value) : "");
-    shape.hash = std::hash<std::string>()(signature);
+    shape.hash = signature.value();
     return;
   }
 
@@ -263,7 +267,8 @@ void ToleranceCandidates::shapeOfBlock(int side, size_t block, size_t depth,
         shapeOfBlock(side, child, depth + 1, childShape);
         known = m_known[side].emplace(child, std::move(childShape)).first;
       }
-      token(signature, 'R', std::to_string(known->second.hash));
+      token(signature, 'R');
+      signature.number(known->second.hash);
       shape.floats.insert(shape.floats.end(), known->second.floats.begin(),
                           known->second.floats.end());
       shape.isDouble.insert(shape.isDouble.end(),
@@ -278,7 +283,8 @@ void ToleranceCandidates::shapeOfBlock(int side, size_t block, size_t depth,
       // anything else as text.
       const bool isDouble = detail::layoutOf(entry.type).componentBytes == 8;
       detail::splitTuple(entry.value, parts);
-      token(signature, 'F', std::to_string(parts.size()));
+      token(signature, 'F');
+      signature.number(parts.size());
       for (std::string_view part : parts) {
         double value;
         if (!parseFloat(part, value))
@@ -298,7 +304,7 @@ void ToleranceCandidates::shapeOfBlock(int side, size_t block, size_t depth,
     }
   }
   m_computing[side].pop_back();
-  shape.hash = std::hash<std::string>()(signature);
+  shape.hash = signature.value();
 }
 
 bool ToleranceCandidates::floatsMayMatch(const Shape &expected,

@@ -84,8 +84,8 @@ private:
   IsPaired m_isPaired;
   bool m_deep{false};
   std::vector<size_t> m_openActual;
-  std::unordered_map<size_t, Shape> m_expected; // by expected index
-  std::unordered_map<size_t, Shape> m_actual;   // by actual index
+  std::vector<Shape> m_expected; // by expected index (open ones only)
+  std::vector<Shape> m_actual;   // by actual index (open ones only)
   std::unordered_map<uint64_t, Bucket> m_buckets;
   mutable uint64_t m_comparedFloats{0};
   // Shapes of referenced objects, per side by block number.
