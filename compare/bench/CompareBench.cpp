@@ -4,6 +4,8 @@
 #include "velcomp/CaptureModel.h"
 #include "velcomp/Compare.h"
 
+#include "BenchScenes.h"
+
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -21,55 +23,11 @@ using anari::velcomp::Capture;
 using anari::velcomp::DiffOptions;
 using anari::velcomp::DiffResult;
 
-// A world of `surfaces` surfaces, each with its own geometry, material and
-// index array: four objects per surface. order[i] is the surface listed at
-// position i; radius[i] the radius of surface i.
-std::string sceneText(const std::vector<size_t> &order,
-                      const std::vector<std::string> &radius)
-{
-  const size_t n = order.size();
-  std::string text =
-      "anari-capture 2\ncalls {\n  total 1\n}\n"
-      "frame@0 {\n  size ANARI_UINT32_VEC2 (640, 480)\n"
-      "  world ANARI_WORLD world@0\n}\n"
-      "world@0 {\n  surface ANARI_ARRAY1D array1d@0\n}\n"
-      "array1d@0 {\n  elementType ANARI_SURFACE\n  dimensions (" +
-      std::to_string(n) + ")\n  data [\n";
-  for (size_t i = 0; i < n; ++i)
-    text += "    surface@" + std::to_string(order[i]) + "\n";
-  text += "  ]\n}\n";
-  for (size_t i = 0; i < n; ++i) {
-    const std::string k = std::to_string(i);
-    text += "surface@" + k + " {\n  geometry ANARI_GEOMETRY geometry@" + k +
-            "\n  material ANARI_MATERIAL material@" + k + "\n}\n";
-    text += "geometry@" + k +
-            " \"sphere\" {\n  primitive.index ANARI_ARRAY1D " + "array1d@" +
-            std::to_string(i + 1) + "\n  radius ANARI_FLOAT32 " + radius[i] +
-            "\n  vertex.position ANARI_FLOAT32_VEC3 (" + k + ", 0.5, -2)\n}\n";
-    text += "material@" + k +
-            " \"matte\" {\n  color ANARI_FLOAT32_VEC3 (0.8, " + "0.1, " + k +
-            ")\n  opacity ANARI_FLOAT32 1\n}\n";
-    text += "array1d@" + std::to_string(i + 1) +
-            " {\n  elementType ANARI_UINT32_VEC3\n  dimensions (2)\n  data [\n"
-            "    (0, 1, 2)\n    (2, 3, " +
-            k + ")\n  ]\n}\n";
-  }
-  return text;
-}
+using velcomp_bench::identity;
 
-std::vector<size_t> identity(size_t n)
+std::string sceneText(const std::vector<size_t> &order)
 {
-  std::vector<size_t> order(n);
-  std::iota(order.begin(), order.end(), size_t(0));
-  return order;
-}
-
-std::vector<std::string> radii(size_t n)
-{
-  std::vector<std::string> radius(n);
-  for (size_t i = 0; i < n; ++i)
-    radius[i] = std::to_string(i % 97) + ".5";
-  return radius;
+  return velcomp_bench::sceneText(order, [](size_t) { return 0.0; });
 }
 
 Capture capture(std::string text)
@@ -89,7 +47,7 @@ void checkStatus(benchmark::State &state, const DiffResult &result, int status)
 void IdenticalScene(benchmark::State &state)
 {
   const size_t surfaces = 25000;
-  const Capture e = capture(sceneText(identity(surfaces), radii(surfaces)));
+  const Capture e = capture(sceneText(identity(surfaces)));
   const Capture a = e;
   for (auto _ : state) {
     const DiffResult result = anari::velcomp::diffCaptures(e, a, {});
@@ -103,7 +61,7 @@ BENCHMARK(IdenticalScene)->Unit(benchmark::kMillisecond);
 void ParseScene(benchmark::State &state)
 {
   const size_t surfaces = 25000;
-  const std::string text = sceneText(identity(surfaces), radii(surfaces));
+  const std::string text = sceneText(identity(surfaces));
   for (auto _ : state) {
     anari::velcomp::detail::Model model;
     std::string error;
@@ -178,8 +136,8 @@ void ReorderedSurfaces(benchmark::State &state)
   const bool unordered = state.range(0) != 0;
   std::vector<size_t> shuffled = identity(surfaces);
   std::shuffle(shuffled.begin(), shuffled.end(), std::mt19937(3));
-  const Capture e = capture(sceneText(identity(surfaces), radii(surfaces)));
-  const Capture a = capture(sceneText(shuffled, radii(surfaces)));
+  const Capture e = capture(sceneText(identity(surfaces)));
+  const Capture a = capture(sceneText(shuffled));
   DiffOptions options;
   options.allArraysUnordered = unordered;
   for (auto _ : state) {
@@ -193,19 +151,18 @@ BENCHMARK(ReorderedSurfaces)
     ->Arg(1)
     ->Unit(benchmark::kMillisecond);
 
-// The same, with `changed` surfaces whose radius moved within absTol, so
-// that only they go through the quadratic second pass.
+// The same, with `changed` surfaces whose floats moved within absTol, so
+// that only they go through the second pass.
 void ReorderedWithinTolerance(benchmark::State &state)
 {
   const size_t surfaces = 100000;
   const size_t changed = size_t(state.range(0));
   std::vector<size_t> shuffled = identity(surfaces);
   std::shuffle(shuffled.begin(), shuffled.end(), std::mt19937(3));
-  std::vector<std::string> moved = radii(surfaces);
-  for (size_t i = 0; i < changed; ++i)
-    moved[i * (surfaces / changed)] += "000001";
-  const Capture e = capture(sceneText(identity(surfaces), radii(surfaces)));
-  const Capture a = capture(sceneText(shuffled, moved));
+  const size_t every = surfaces / changed;
+  const Capture e = capture(sceneText(identity(surfaces)));
+  const Capture a = capture(velcomp_bench::sceneText(
+      shuffled, [&](size_t k) { return k % every == 0 ? 1e-7 : 0.0; }));
   DiffOptions options;
   options.allArraysUnordered = true;
   options.absTol = 1e-4;

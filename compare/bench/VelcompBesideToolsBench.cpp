@@ -9,12 +9,13 @@
 // the temporary directory); VELCOMP_BENCH_BLOB_MB, the size of each large
 // blob (default 1024); VELCOMP_BENCH_KEEP, when set, keeps the files.
 
+#include "BenchScenes.h"
+
 #include <benchmark/benchmark.h>
 
 #include <fcntl.h>
 #include <malloc.h>
 #include <spawn.h>
-#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -44,11 +45,9 @@ const char *const kVelcomp = VELCOMP_PATH;
 struct RunResult
 {
   int exitCode{-1};
-  long peakKilobytes{0};
 };
 
-// Runs a program with its output thrown away; the exit code and the peak
-// resident memory of the child.
+// Runs a program with its output thrown away; its exit code.
 RunResult run(const std::vector<std::string> &args)
 {
   std::vector<char *> argv;
@@ -64,11 +63,8 @@ RunResult run(const std::vector<std::string> &args)
   if (posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ) ==
       0) {
     int status = 0;
-    struct rusage usage;
-    if (wait4(pid, &status, 0, &usage) == pid) {
+    if (waitpid(pid, &status, 0) == pid)
       result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-      result.peakKilobytes = usage.ru_maxrss;
-    }
   }
   posix_spawn_file_actions_destroy(&actions);
   return result;
@@ -88,66 +84,15 @@ fs::path benchDir()
   return root / ("velcomp-beside-tools-" + std::to_string(::getpid()));
 }
 
-std::string fixed(double value)
-{
-  char text[64];
-  std::snprintf(text, sizeof(text), "%.12g", value);
-  return text;
-}
+using velcomp_bench::identity;
+using velcomp_bench::shuffled;
 
-// A world of surfaces, each with its own sphere geometry, matte material and
-// index array: four objects per surface. order[i] is the surface listed at
-// place i; every float of surface k is moved by shift(k).
 template <typename Shift>
 void writeScene(const fs::path &path, const std::vector<size_t> &order,
                 Shift shift)
 {
-  const size_t n = order.size();
-  std::string text =
-      "anari-capture 2\n\ncalls {\n  total 1\n}\n\n"
-      "frame@0 {\n  size ANARI_UINT32_VEC2 (640, 480)\n"
-      "  world ANARI_WORLD world@0\n}\n\n"
-      "world@0 {\n  surface ANARI_ARRAY1D array1d@0\n}\n\n"
-      "array1d@0 {\n  elementType ANARI_SURFACE\n  dimensions (" +
-      std::to_string(n) + ")\n  data [\n";
-  for (size_t i = 0; i < n; ++i)
-    text += "    surface@" + std::to_string(order[i]) + "\n";
-  text += "  ]\n}\n";
-  for (size_t i = 0; i < n; ++i) {
-    const std::string k = std::to_string(i);
-    const double d = shift(i);
-    text += "\nsurface@" + k + " {\n  geometry ANARI_GEOMETRY geometry@" + k +
-            "\n  material ANARI_MATERIAL material@" + k + "\n}\n";
-    text += "\ngeometry@" + k +
-            " \"sphere\" {\n  primitive.index ANARI_ARRAY1D array1d@" +
-            std::to_string(i + 1) + "\n  radius ANARI_FLOAT32 " +
-            fixed(double(i % 97) + 0.5 + d) +
-            "\n  vertex.position ANARI_FLOAT32_VEC3 (" + fixed(double(i) + d) +
-            ", " + fixed(0.5 + d) + ", " + fixed(-2 + d) + ")\n}\n";
-    text += "\nmaterial@" + k + " \"matte\" {\n  color ANARI_FLOAT32_VEC3 (" +
-            fixed(0.8 + d) + ", " + fixed(0.1 + d) + ", " +
-            fixed(double(i % 89) / 89 + d) + ")\n  opacity ANARI_FLOAT32 " +
-            fixed(1 + d) + "\n}\n";
-    text += "\narray1d@" + std::to_string(i + 1) +
-            " {\n  elementType ANARI_UINT32_VEC3\n  dimensions (2)\n  data [\n"
-            "    (0, 1, 2)\n    (2, 3, " +
-            k + ")\n  ]\n}\n";
-  }
-  std::ofstream(path, std::ios::binary) << text;
-}
-
-std::vector<size_t> identity(size_t n)
-{
-  std::vector<size_t> order(n);
-  std::iota(order.begin(), order.end(), size_t(0));
-  return order;
-}
-
-std::vector<size_t> shuffled(size_t n)
-{
-  std::vector<size_t> order = identity(n);
-  std::shuffle(order.begin(), order.end(), std::mt19937(3));
-  return order;
+  std::ofstream(path, std::ios::binary)
+      << velcomp_bench::sceneText(order, shift);
 }
 
 // A capture of one float array in a blob file of `bytes` bytes.
@@ -263,10 +208,8 @@ std::map<std::string, long> &peakMemory()
 void runCase(benchmark::State &state, const std::vector<std::string> &args,
              int status, const std::string &memoryKey = {})
 {
-  long peak = 0;
   for (auto _ : state) {
     const RunResult result = run(args);
-    peak = std::max(peak, result.peakKilobytes);
     if (result.exitCode != status) {
       state.SkipWithError((args[0] + " exited with " +
                            std::to_string(result.exitCode) + ", not " +
@@ -279,6 +222,7 @@ void runCase(benchmark::State &state, const std::vector<std::string> &args,
   // resident size then includes; GNU time forks the program from a process
   // of its own, so its figure is the program's alone.
   if (!memoryKey.empty() && available("/usr/bin/time")) {
+    long peak = 0;
     const fs::path file = Files::get().dir / "peak.txt";
     std::vector<std::string> timed = {"/usr/bin/time", "-f", "%M", "-o",
                                       file.string()};
@@ -286,8 +230,8 @@ void runCase(benchmark::State &state, const std::vector<std::string> &args,
     run(timed);
     std::ifstream(file) >> peak;
     peakMemory()[memoryKey] = peak;
+    state.counters["peakMB"] = double(peak) / 1024;
   }
-  state.counters["peakMB"] = double(peak) / 1024;
 }
 
 void Velcomp(benchmark::State &state, const std::vector<std::string> &extra,
