@@ -204,9 +204,10 @@ void applyFlag(Option option, CommandLine &cl)
   }
 }
 
-CommandLine failure(std::string text)
+// A failed scan keeps what it read so far (the output format and the JUnit
+// file among it), so that the error can reach those documents too.
+CommandLine failure(std::string text, CommandLine cl = {})
 {
-  CommandLine cl;
   cl.action = CommandLine::Action::Fail;
   cl.errorText = std::move(text);
   return cl;
@@ -332,25 +333,26 @@ CommandLine parseCommandLine(const std::vector<std::string> &args)
         continue;
       }
       if (!inlineValue && i + 1 == args.size())
-        return failure("velcomp: " + name + " needs a value\n");
+        return failure("velcomp: " + name + " needs a value\n", cl);
       const std::string &value = inlineValue ? *inlineValue : args[++i];
       if (!applyValue(o->option, value, cl)) {
-        return failure("velcomp: invalid value '" + value + "' for " + name +
-                       "\n");
+        return failure(
+            "velcomp: invalid value '" + value + "' for " + name + "\n", cl);
       }
       continue;
     }
     if (startsWithDashDash(arg))
-      return failure("velcomp: unknown option '" + arg + "'\n" + usageText());
+      return failure("velcomp: unknown option '" + arg + "'\n" + usageText(),
+                     cl);
     if (paths.size() == 2)
-      return failure("velcomp: too many arguments\n" + usageText());
+      return failure("velcomp: too many arguments\n" + usageText(), cl);
     paths.push_back(arg);
   }
 
   if (cl.action == CommandLine::Action::CheckOptions)
     return cl;
   if (paths.size() < 2)
-    return failure(usageText());
+    return failure(usageText(), cl);
   cl.expectedPath = paths[0];
   cl.actualPath = paths[1];
   return cl;

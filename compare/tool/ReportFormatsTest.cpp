@@ -233,6 +233,30 @@ TEST_F(OneFilePair, JunitOfAnErrorIsAnErrorCase)
             "error: cannot read '" + missingPath + "'\n");
 }
 
+TEST_F(OneFilePair, BadCommandLineStillGivesTheDocuments)
+{
+  const std::string report = (dir.path() / "bad.xml").string();
+  const Outcome run = velcomp({"--format", "json", "--junit", report, "--ulps",
+                               "-5", basePath, nudgedPath});
+  EXPECT_EQ(run.err, "velcomp: invalid value '-5' for --ulps\n");
+  EXPECT_EQ(run.code, 2);
+  const json doc = json::parse(run.out);
+  EXPECT_EQ(doc["status"], 2);
+  EXPECT_EQ(doc["error"], "velcomp: invalid value '-5' for --ulps");
+  pugi::xml_document xml;
+  ASSERT_TRUE(xml.load_file(report.c_str()));
+  const pugi::xml_node suite = xml.child("testsuites").child("testsuite");
+  EXPECT_EQ(suite.attribute("errors").as_int(), 1);
+  EXPECT_EQ(std::string(suite.child("testcase").child("error").child_value()),
+            "error: velcomp: invalid value '-5' for --ulps\n");
+
+  // Too few paths: the usage text on standard error, the reason in JSON.
+  const Outcome onePath = velcomp({"--format=json", basePath});
+  EXPECT_EQ(json::parse(onePath.out)["error"],
+            "velcomp: two capture paths are needed");
+  EXPECT_EQ(onePath.code, 2);
+}
+
 TEST_F(OneFilePair, UnwritableJunitFileIsAnError)
 {
   const std::string report = (dir.path() / "no" / "such" / "r.xml").string();

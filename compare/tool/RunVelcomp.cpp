@@ -108,6 +108,27 @@ void warnUnusedPatterns(const DiffOptions &options,
   }
 }
 
+// A bad command line still gives the JSON document and the JUnit report
+// asked for before the scan stopped, so that a CI job reads an error there.
+void reportCommandLineError(const CommandLine &cl, std::ostream &out,
+                            std::ostream &err)
+{
+  if (cl.format != OutputFormat::Json && cl.junitPath.empty())
+    return;
+  DiffResult failed;
+  failed.status = 2;
+  failed.error = cl.errorText.compare(0, 6, "usage:") == 0
+                     ? "velcomp: two capture paths are needed"
+                     : cl.errorText.substr(0, cl.errorText.find('\n'));
+  const std::vector<PairOutcome> outcomes{
+      {{"velcomp", cl.expectedPath, cl.actualPath, true, true}, failed}};
+  std::string error;
+  if (!cl.junitPath.empty() && !writeJunitReport(cl.junitPath, outcomes, error))
+    err << "velcomp: " << error << "\n";
+  if (cl.format == OutputFormat::Json && !cl.quiet)
+    out << jsonReport(outcomes, false, cl.options, 2);
+}
+
 bool useColor(ColorMode mode, const Environment &environment)
 {
   switch (mode) {
@@ -141,6 +162,7 @@ int runVelcomp(const std::vector<std::string> &args, std::ostream &out,
     return 0;
   case CommandLine::Action::Fail:
     err << cl.errorText;
+    reportCommandLineError(cl, out, err);
     return 2;
   case CommandLine::Action::Compare:
     break;
