@@ -14,6 +14,9 @@
 #include <algorithm>
 #include <charconv>
 #include <cstring>
+#include <exception>
+#include <system_error>
+#include <thread>
 
 namespace capture_device {
 
@@ -34,10 +37,29 @@ void appendDecimal(std::string &out, uint64_t n)
   out.append(digits, r.ptr);
 }
 
+void appendStringList(std::string &text, const std::vector<std::string> &items)
+{
+  if (items.empty()) {
+    text += "[]\n";
+    return;
+  }
+  text += "[\n";
+  for (const std::string &item : items) {
+    text += "    ";
+    text += quoteString(item);
+    text += '\n';
+  }
+  text += "  ]\n";
+}
+
 // Room for the text of an ordinary object (a surface, a material or a small
 // array takes about a hundred bytes), so that a large capture's text is
 // seldom moved to a buffer twice its size while both are held.
 constexpr size_t expectedBytesPerObject = 128;
+
+// Below this many objects per thread, a thread costs more than it saves.
+constexpr size_t minNodesPerRun = 16384;
+constexpr size_t maxRuns = 4;
 
 } // namespace
 
@@ -47,6 +69,7 @@ void WriterScratch::clear()
   sortedParams.clear();
   targets.clear();
   nodeOf.clear();
+  blobLines.clear();
   text.clear();
 }
 
@@ -67,7 +90,7 @@ CaptureResult CaptureWriter::writeCapture(helium::BaseObject *frame)
   text += "anari-capture 2\n\n";
 
   text += "device {\n  extensions ANARI_STRING_LIST ";
-  writeStringList(settings.extensions);
+  appendStringList(text, settings.extensions);
   text += "}\n\n";
 
   uint64_t total = 0;
@@ -85,10 +108,7 @@ CaptureResult CaptureWriter::writeCapture(helium::BaseObject *frame)
   }
   text += "}\n";
 
-  for (const Node &node : work.nodes) {
-    text += '\n';
-    writeObject(node);
-  }
+  writeBlocks();
 
   if (!warnings.empty()) {
     text += "\nwarnings {\n";
@@ -174,6 +194,9 @@ void CaptureWriter::collectObject(helium::BaseObject *root)
     node.paramCount =
         static_cast<uint32_t>(work.sortedParams.size()) - node.firstParam;
 
+    if (node.array != nullptr)
+      prepareBlob(node);
+
     next.clear();
     referencedObjects(node, next);
     node.firstTarget = static_cast<uint32_t>(work.targets.size());
@@ -203,22 +226,85 @@ void CaptureWriter::referencedObjects(
   }
 }
 
-void CaptureWriter::appendId(const Node &node)
+// The object blocks, in node order. A large graph is split into runs of
+// nodes written on several threads, each into its own text and warnings,
+// joined in order afterwards: every block depends only on the numbered
+// nodes, which the walk has finished.
+void CaptureWriter::writeBlocks()
 {
-  text += objectTypeName(node.type);
-  text += '@';
-  appendDecimal(text, node.ordinal);
+  const size_t count = work.nodes.size();
+  auto writeRun = [this](BlockOut &out, size_t begin, size_t end) {
+    for (size_t i = begin; i < end; ++i) {
+      out.text += '\n';
+      writeObject(out, work.nodes[i]);
+    }
+  };
+
+  const unsigned available = std::max(1u, std::thread::hardware_concurrency());
+  const size_t runs =
+      count < minNodesPerRun * 2
+          ? 1
+          : std::min<size_t>({maxRuns, available, count / minNodesPerRun});
+  std::vector<BlockOut> outs(runs);
+  outs[0].text = std::move(text);
+  std::vector<std::thread> threads;
+  std::vector<std::exception_ptr> failures(runs);
+  auto runOf = [&](size_t r) {
+    try {
+      const size_t begin = count * r / runs;
+      const size_t end = count * (r + 1) / runs;
+      if (r > 0)
+        outs[r].text.reserve((end - begin) * expectedBytesPerObject);
+      writeRun(outs[r], begin, end);
+    } catch (...) {
+      failures[r] = std::current_exception();
+    }
+  };
+  for (size_t r = 1; r < runs; ++r) {
+    try {
+      threads.emplace_back(runOf, r);
+    } catch (const std::system_error &) {
+      runOf(r); // no thread to be had: this one does it
+    }
+  }
+  runOf(0);
+  for (std::thread &t : threads)
+    t.join();
+  for (const std::exception_ptr &failure : failures) {
+    if (failure)
+      std::rethrow_exception(failure);
+  }
+
+  text = std::move(outs[0].text);
+  for (size_t r = 0; r < runs; ++r) {
+    if (r > 0) {
+      text += outs[r].text;
+      std::string().swap(outs[r].text);
+    }
+    for (std::string &w : outs[r].warnings)
+      warnings.push_back(std::move(w));
+    work.cleanKinds.insert(outs[r].cleanKinds.begin(),
+                           outs[r].cleanKinds.end());
+  }
+}
+
+void CaptureWriter::appendId(BlockOut &out, const Node &node) const
+{
+  out.text += objectTypeName(node.type);
+  out.text += '@';
+  appendDecimal(out.text, node.ordinal);
 }
 
 // The text walks the references in the order the collection did; the
 // fallback only keeps a broken invariant from reading past the targets.
-void CaptureWriter::appendTarget(const Node &node, uint32_t &taken)
+void CaptureWriter::appendTarget(BlockOut &out, const Node &node,
+                                 uint32_t &taken) const
 {
   if (taken >= node.targetCount) {
-    text += "null";
+    out.text += "null";
     return;
   }
-  appendId(work.nodes[work.targets[node.firstTarget + taken++]]);
+  appendId(out, work.nodes[work.targets[node.firstTarget + taken++]]);
 }
 
 std::string CaptureWriter::idText(const Node &node) const
@@ -229,45 +315,45 @@ std::string CaptureWriter::idText(const Node &node) const
   return id;
 }
 
-void CaptureWriter::writeObject(const Node &node)
+void CaptureWriter::writeObject(BlockOut &out, const Node &node) const
 {
   if (node.array != nullptr) {
-    writeArray(node);
+    writeArray(out, node);
     return;
   }
 
-  appendId(node);
+  appendId(out, node);
   if (const CommittedParams *committed = node.committed) {
     if (!committed->subtype.empty()) {
-      text += ' ';
-      text += quoteString(committed->subtype);
+      out.text += ' ';
+      out.text += quoteString(committed->subtype);
     }
-    checkParameters(node);
+    checkParameters(out, node);
   }
-  text += " {\n";
+  out.text += " {\n";
   uint32_t targetsTaken = 0;
   for (uint32_t i = 0; i < node.paramCount; ++i) {
     const Param *p = work.sortedParams[node.firstParam + i];
-    text += "  ";
+    out.text += "  ";
     if (isOrdinaryParameterName(p->first))
-      text += p->first;
+      out.text += p->first;
     else
-      text += parameterNameText(p->first);
-    text += ' ';
-    text += typeName(p->second.type());
-    text += ' ';
-    writeParameterValue(node, p->second, targetsTaken);
+      out.text += parameterNameText(p->first);
+    out.text += ' ';
+    out.text += typeName(p->second.type());
+    out.text += ' ';
+    writeParameterValue(out, node, p->second, targetsTaken);
   }
-  text += "}\n";
+  out.text += "}\n";
 }
 
-void CaptureWriter::checkParameters(const Node &node)
+void CaptureWriter::checkParameters(BlockOut &out, const Node &node) const
 {
   // The warnings depend only on the kind of object: its type, subtype and
   // the names and types of its parameters.
   constexpr size_t maxCleanKinds = 4096;
   // Texts go in with their lengths, so that no two kinds share a key.
-  std::string &key = work.kindKey;
+  std::string &key = out.kindKey;
   key.clear();
   auto addText = [&key](const std::string &t) {
     appendDecimal(key, t.size());
@@ -282,116 +368,128 @@ void CaptureWriter::checkParameters(const Node &node)
     appendDecimal(key, uint64_t(p->second.type()));
     key += ';';
   }
-  if (work.cleanKinds.count(key) != 0)
+  // The kinds known clean before this render are shared by every block;
+  // those found now are the block's own until the blocks are joined.
+  if (work.cleanKinds.count(key) != 0 || out.cleanKinds.count(key) != 0)
     return;
   std::vector<std::string> found = checkObject(
       idText(node), node.type, node.committed->subtype, node.committed->params);
-  if (found.empty() && work.cleanKinds.size() < maxCleanKinds)
-    work.cleanKinds.insert(key);
+  if (found.empty() &&
+      work.cleanKinds.size() + out.cleanKinds.size() < maxCleanKinds)
+    out.cleanKinds.insert(key);
   for (std::string &w : found)
-    warnings.push_back(std::move(w));
+    out.warnings.push_back(std::move(w));
 }
 
 // Appends the value text and the line feed that ends the entry line.
-void CaptureWriter::writeParameterValue(const Node &node,
+void CaptureWriter::writeParameterValue(BlockOut &out, const Node &node,
                                         const helium::AnariAny &value,
-                                        uint32_t &targetsTaken)
+                                        uint32_t &targetsTaken) const
 {
   const ANARIDataType type = value.type();
   if (type == ANARI_STRING_LIST) {
-    writeStringList(value.getStringList());
+    appendStringList(out.text, value.getStringList());
     return;
   }
   if (type == ANARI_DATA_TYPE) {
     int32_t stored = 0;
     std::memcpy(&stored, value.data(), sizeof(stored));
-    text += typeName(ANARIDataType(stored));
+    out.text += typeName(ANARIDataType(stored));
   } else if (type == ANARI_STRING) {
-    text += quoteString(value.getString());
+    out.text += quoteString(value.getString());
   } else if (type == ANARI_VOID_POINTER ||
              (type >= ANARI_FUNCTION_POINTER &&
               type <= ANARI_FRAME_COMPLETION_CALLBACK)) {
-    text += "<opaque>";
+    out.text += "<opaque>";
   } else if (isObjectType(type)) {
     if (objectOf(value) != nullptr)
-      appendTarget(node, targetsTaken);
+      appendTarget(out, node, targetsTaken);
     else
-      text += "null";
+      out.text += "null";
   } else {
-    appendElementText(text, layoutOfType(type), value.data());
+    appendElementText(out.text, layoutOfType(type), value.data());
   }
-  text += '\n';
+  out.text += '\n';
 }
 
-void CaptureWriter::writeArray(const Node &node)
+void CaptureWriter::writeArray(BlockOut &out, const Node &node) const
 {
   const helium::Array &array = *node.array;
   const ArrayContents contents = readArrayContents(array);
   const ANARIDataType type = contents.elementType;
 
   if (array.isMapped())
-    warnings.push_back(idText(node) + ": array is still mapped at render time");
+    out.warnings.push_back(idText(node) +
+                           ": array is still mapped at render time");
   if (contents.elementsLost)
-    warnings.push_back(idText(node) + ": the elements of the active range are "
-                                      "no longer available");
+    out.warnings.push_back(idText(node) +
+                           ": the elements of the active range are "
+                           "no longer available");
 
-  appendId(node);
-  text += " {\n  elementType ";
-  text += typeName(type);
-  text += "\n  dimensions (";
+  appendId(out, node);
+  out.text += " {\n  elementType ";
+  out.text += typeName(type);
+  out.text += "\n  dimensions (";
   for (uint32_t i = 0; i < contents.dimensions; ++i) {
     if (i > 0)
-      text += ", ";
-    appendDecimal(text, contents.sizes[i]);
+      out.text += ", ";
+    appendDecimal(out.text, contents.sizes[i]);
   }
-  text += ")\n";
+  out.text += ")\n";
 
   const uint64_t count = contents.count();
   const Layout layout = layoutOfType(type);
   const uint64_t elementSize = anariSizeOf(type);
 
   if (isObjectType(type)) {
-    text += "  data [\n";
+    out.text += "  data [\n";
     if (contents.unfollowedObjects) {
       for (uint64_t i = 0; i < count; ++i)
-        text += "    <opaque>\n";
+        out.text += "    <opaque>\n";
     }
     uint32_t targetsTaken = 0;
     for (const helium::BaseObject *h : contents.handles) {
-      text += "    ";
+      out.text += "    ";
       if (h)
-        appendTarget(node, targetsTaken);
+        appendTarget(out, node, targetsTaken);
       else
-        text += "null";
-      text += '\n';
+        out.text += "null";
+      out.text += '\n';
     }
-    text += "  ]\n";
+    out.text += "  ]\n";
   } else if (count > settings.inlineArrayLimit && contents.data != nullptr) {
-    text += "  count ";
-    appendDecimal(text, count);
-    text += '\n';
-    writeBlob(array, contents);
+    out.text += "  count ";
+    appendDecimal(out.text, count);
+    out.text += '\n';
+    if (node.blobLines < work.blobLines.size())
+      out.text += work.blobLines[node.blobLines];
   } else {
     // Without readable memory the list stays empty rather than guessing.
-    text += "  data [\n";
+    out.text += "  data [\n";
     if (contents.data != nullptr) {
       for (uint64_t i = 0; i < count; ++i) {
-        text += "    ";
-        appendElementText(text, layout, contents.data + i * elementSize);
-        text += '\n';
+        out.text += "    ";
+        appendElementText(out.text, layout, contents.data + i * elementSize);
+        out.text += '\n';
       }
     }
-    text += "  ]\n";
+    out.text += "  ]\n";
   }
-  text += "}\n";
+  out.text += "}\n";
 }
 
-// The "min", "max" and "blob" lines of a large array. An array unchanged
-// since the last render is not read again: its name and extremes come from
-// the cache. A mapped array may be changing, so it is always read.
-void CaptureWriter::writeBlob(const helium::Array &array,
-                              const ArrayContents &contents)
+// The "min", "max" and "blob" lines of a large array, made while the walk
+// meets it. An array unchanged since the last render is not read again: its
+// name and extremes come from the cache. A mapped array may be changing, so
+// it is always read.
+void CaptureWriter::prepareBlob(Node &node)
 {
+  const helium::Array &array = *node.array;
+  const ArrayContents contents = readArrayContents(array);
+  if (isObjectType(contents.elementType) ||
+      contents.count() <= settings.inlineArrayLimit || contents.data == nullptr)
+    return;
+
   BlobSummary current;
   current.dataModified = array.isMapped() ? 0 : array.lastDataModified();
   current.elementType = contents.elementType;
@@ -408,29 +506,16 @@ void CaptureWriter::writeBlob(const helium::Array &array,
       copies.try_emplace(current.name, std::move(copy));
     summary = &current;
   }
-  text += summary->extremesText;
-  text += "  blob ";
-  text += summary->name;
-  text += '\n';
+  node.blobLines = static_cast<uint32_t>(work.blobLines.size());
+  std::string lines = summary->extremesText;
+  lines += "  blob ";
+  lines += summary->name;
+  lines += '\n';
+  work.blobLines.push_back(std::move(lines));
   const uint64_t bytes = contents.count() * anariSizeOf(contents.elementType);
   blobs.try_emplace(summary->name, BlobBytes{contents.data, bytes});
   if (cache && summary == &current)
     cache->keep(&array, std::move(current));
-}
-
-void CaptureWriter::writeStringList(const std::vector<std::string> &items)
-{
-  if (items.empty()) {
-    text += "[]\n";
-    return;
-  }
-  text += "[\n";
-  for (const std::string &item : items) {
-    text += "    ";
-    text += quoteString(item);
-    text += '\n';
-  }
-  text += "  ]\n";
 }
 
 } // namespace capture_device

@@ -71,6 +71,9 @@ struct WriterNode
   // them: targets[firstTarget, ...).
   uint32_t firstTarget{0};
   uint32_t targetCount{0};
+  // A large array's "min", "max" and "blob" lines: blobLines[blobLines],
+  // or none when out of range.
+  uint32_t blobLines{UINT32_MAX};
 };
 
 // The writer's working memory, kept by a frame from one render to the next
@@ -81,12 +84,12 @@ struct WriterScratch
   std::vector<const std::pair<std::string, helium::AnariAny> *> sortedParams;
   std::vector<uint32_t> targets;
   PointerIndex nodeOf;
+  std::vector<std::string> blobLines;
   std::string text; // the buffer the next capture text is written into
   // Type, subtype and parameter names and types of objects the definitions
   // had nothing to warn about: an object of the same kind needs no check.
   // Kept across renders; the definitions never change.
   std::unordered_set<std::string> cleanKinds;
-  std::string kindKey;
 
   void clear(); // all but the clean kinds
 };
@@ -112,17 +115,30 @@ private:
   // Appends the objects node refers to, in the order the walk follows them.
   void referencedObjects(const Node &node,
                          std::vector<helium::BaseObject *> &next) const;
-  // Appends the ID of the next object node refers to.
-  void appendTarget(const Node &node, uint32_t &taken);
+  // The blob lines of an array node that goes to a blob.
+  void prepareBlob(Node &node);
 
-  void writeObject(const Node &node);
-  void checkParameters(const Node &node);
-  void writeArray(const Node &node);
-  void writeBlob(const helium::Array &array, const ArrayContents &contents);
-  void writeParameterValue(const Node &node, const helium::AnariAny &value,
-                           uint32_t &targetsTaken);
-  void writeStringList(const std::vector<std::string> &items);
-  void appendId(const Node &node);
+  // What writing a run of object blocks gives.
+  struct BlockOut
+  {
+    std::string text;
+    std::vector<std::string> warnings;
+    std::unordered_set<std::string> cleanKinds; // found in this run
+    std::string kindKey;
+  };
+
+  void writeBlocks();
+  // The write functions only read the writer's state, so that runs of
+  // blocks can be written on several threads.
+  void writeObject(BlockOut &out, const Node &node) const;
+  void checkParameters(BlockOut &out, const Node &node) const;
+  void writeArray(BlockOut &out, const Node &node) const;
+  void writeParameterValue(BlockOut &out, const Node &node,
+                           const helium::AnariAny &value,
+                           uint32_t &targetsTaken) const;
+  void appendId(BlockOut &out, const Node &node) const;
+  // Appends the ID of the next object node refers to.
+  void appendTarget(BlockOut &out, const Node &node, uint32_t &taken) const;
   std::string idText(const Node &node) const;
 
   const CaptureSettings &settings;
