@@ -162,6 +162,9 @@ void ToleranceCandidates::build(const Items &expected,
                                 const Items &actual,
                                 const std::vector<size_t> &openActual)
 {
+  m_openActual = openActual;
+  if (!m_filter)
+    return;
   m_deep =
       disjoint(0, expected, openExpected) && disjoint(1, actual, openActual);
   m_expected.resize(expected.size());

@@ -423,6 +423,25 @@ TEST(Unordered, PathRulesHoldInTrials)
   DiffOptions ignoring = allUnordered();
   ignoring.ignorePaths = {"world.surface.geometry.radius"};
   EXPECT_EQ(diffTexts(e, surfaces({"7", "8", "9"}), ignoring).status, 0);
+  // Left out below a path the trials still compare: the surfaces differ
+  // within the tolerance elsewhere, so only trials can match them.
+  const auto withIds = [](const Lines &radii, const Lines &ids) {
+    std::string text = surfaces(radii);
+    for (size_t i = 0; i < ids.size(); ++i) {
+      const std::string at =
+          "geometry@s" + std::to_string(i) + " \"sphere\" {\n";
+      text.insert(text.find(at) + at.size(),
+                  "  id ANARI_FLOAT32 " + ids[i] + "\n");
+    }
+    return text;
+  };
+  DiffOptions ignoringRadius = allUnordered(0.01);
+  ignoringRadius.ignorePaths = {"world.surface.geometry.radius"};
+  EXPECT_EQ(diffTexts(withIds({"1", "2", "3"}, {"10", "20", "30"}),
+                      withIds({"7", "8", "9"}, {"30.001", "10.001", "20.001"}),
+                      ignoringRadius)
+                .report(),
+            "the captures match\n");
 }
 
 } // namespace
