@@ -322,15 +322,13 @@ private:
       error = object.id + ": the array has neither a data list nor a blob";
       return false;
     }
+    // The parser holds a data list to its dimensions; this keeps the sizes
+    // below from ever being taken from the dimensions alone.
     if (data->items.size() != array.count) {
-      if (!data->items.empty()) {
-        error = object.id + ": the data list has " +
-                std::to_string(data->items.size()) + " elements, not " +
-                std::to_string(array.count);
-        return false;
-      }
-      // The device could not read the array's memory: nothing to replay.
-      skip("array contents the capture does not hold", object.id);
+      error = object.id + ": the data list has " +
+              std::to_string(data->items.size()) + " elements, not " +
+              std::to_string(array.count);
+      return false;
     }
     if (isObjectTypeCode(*type)) {
       array.elements.assign(array.count, kNoObject);

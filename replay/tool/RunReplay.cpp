@@ -4,6 +4,8 @@
 #include "capture_replay/Replay.h"
 
 #include <charconv>
+#include <exception>
+#include <new>
 
 namespace capture_replay {
 
@@ -101,8 +103,10 @@ const char *replayUsage()
          "it reads\n";
 }
 
-int runReplayTool(const std::vector<std::string> &args, std::ostream &out,
-                  std::ostream &err)
+namespace {
+
+int runTool(const std::vector<std::string> &args, std::ostream &out,
+            std::ostream &err)
 {
   ToolOptions options;
   std::string error;
@@ -134,6 +138,22 @@ int runReplayTool(const std::vector<std::string> &args, std::ostream &out,
   if (status != 0)
     return status;
   return options.strict && log.anySkipped() ? 1 : 0;
+}
+
+} // namespace
+
+int runReplayTool(const std::vector<std::string> &args, std::ostream &out,
+                  std::ostream &err)
+{
+  // Whatever a capture or a device throws ends in a message, not a crash.
+  try {
+    return runTool(args, out, err);
+  } catch (const std::bad_alloc &) {
+    err << "capture-replay: error: out of memory\n";
+  } catch (const std::exception &e) {
+    err << "capture-replay: error: " << e.what() << "\n";
+  }
+  return 2;
 }
 
 } // namespace capture_replay
