@@ -47,4 +47,15 @@ std::string blobName(uint32_t elementType, const uint64_t *sizes,
   return name;
 }
 
+bool isBlobName(const std::string &name)
+{
+  if (name.size() != 16)
+    return false;
+  for (char c : name) {
+    if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f')))
+      return false;
+  }
+  return true;
+}
+
 } // namespace capture_text

@@ -72,7 +72,8 @@ BlobBytes::BlobBytes(const std::vector<uint8_t> *supplied)
 }
 
 BlobBytes::BlobBytes(std::ifstream file, uint64_t size, std::string name)
-    : m_size(size), m_name(std::move(name)), m_file(std::make_unique<std::ifstream>(std::move(file)))
+    : m_size(size), m_name(std::move(name)),
+      m_file(std::make_unique<std::ifstream>(std::move(file)))
 {
 }
 
@@ -91,7 +92,7 @@ const uint8_t *BlobBytes::bytesAt(uint64_t offset, uint64_t length) const
   m_file->clear();
   m_file->seekg(std::streamoff(offset));
   m_file->read(reinterpret_cast<char *>(m_block.data()),
-              std::streamsize(wanted));
+               std::streamsize(wanted));
   const uint64_t got = *m_file ? wanted : uint64_t(m_file->gcount());
   if (got != wanted) {
     // The file shrank under us; report what was there to read.
@@ -99,17 +100,6 @@ const uint8_t *BlobBytes::bytesAt(uint64_t offset, uint64_t length) const
     throwWrongSize(m_name, offset + got, m_size);
   }
   return m_block.data();
-}
-
-bool isBlobName(const std::string &name)
-{
-  if (name.size() != 16)
-    return false;
-  for (char c : name) {
-    if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f')))
-      return false;
-  }
-  return true;
 }
 
 BlobBytes loadBlob(const Capture &capture, int side, const std::string &name,

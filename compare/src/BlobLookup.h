@@ -3,6 +3,7 @@
 // Finding the bytes of a blob named by an array block: supplied in memory, or
 // read from "<name>.bin" in the capture's blob directory.
 
+#include "capture_text/BlobName.h"
 #include "velcomp/Capture.h"
 
 #include <cstdint>
@@ -45,9 +46,8 @@ private:
   mutable uint64_t m_blockOffset{0};
 };
 
-// True for a name as the device writes it: 16 lower-case hexadecimal digits.
-// Only such names are ever turned into a file path.
-bool isBlobName(const std::string &name);
+// Only a name as the device writes it is ever turned into a file path.
+using capture_text::isBlobName;
 
 // The bytes of the named blob of capture side (0 expected, 1 actual), checked
 // against the size its array needs (no value: the array's dimensions do not

@@ -9,17 +9,6 @@ namespace capture_replay {
 
 namespace fs = std::filesystem;
 
-bool isBlobFileName(const std::string &name)
-{
-  if (name.size() != 16)
-    return false;
-  for (char c : name) {
-    if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f')))
-      return false;
-  }
-  return true;
-}
-
 bool blobMatchesName(const ArrayData &array, const std::vector<uint8_t> &bytes)
 {
   return capture_text::blobName(static_cast<uint32_t>(array.elementType),

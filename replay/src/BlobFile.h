@@ -10,10 +10,6 @@
 
 namespace capture_replay {
 
-// True for a blob name as the device writes it: 16 lower-case hexadecimal
-// digits. Only such a name ever becomes part of a file path.
-bool isBlobFileName(const std::string &name);
-
 // True when the bytes hash to the array's blob name under its element type
 // and sizes.
 bool blobMatchesName(const ArrayData &array, const std::vector<uint8_t> &bytes);

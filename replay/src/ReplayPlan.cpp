@@ -5,6 +5,7 @@
 
 #include "BlobFile.h"
 #include "ValueDecoding.h"
+#include "capture_text/BlobName.h"
 
 #include "velcomp/Capture.h"
 #include "velcomp/CaptureModel.h"
@@ -296,7 +297,7 @@ private:
 
     if (const Entry *blob = block.find("blob")) {
       array.blobName = std::string(blob->value);
-      if (!isBlobFileName(array.blobName)) {
+      if (!capture_text::isBlobName(array.blobName)) {
         error = object.id + ": '" + array.blobName + "' is not a blob name";
         return false;
       }

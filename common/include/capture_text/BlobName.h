@@ -13,4 +13,8 @@ namespace capture_text {
 std::string blobName(uint32_t elementType, const uint64_t *sizes,
                      uint32_t dimensions, const void *data, uint64_t bytes);
 
+// Whether a name read from a capture has that form, so that it can never
+// lead a reader outside its blob directory.
+bool isBlobName(const std::string &name);
+
 } // namespace capture_text
