@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstring>
 #include <iterator>
+#include <limits>
 #include <unordered_map>
 
 namespace capture_replay {
@@ -141,27 +142,31 @@ bool appendFloat(std::string_view text, uint64_t width,
   return true;
 }
 
-bool appendInt(std::string_view text, uint64_t width, std::vector<uint8_t> &out)
+// Appends v as the integer of the given byte width, when it fits there.
+template <typename Wide, typename Narrow>
+bool appendIfFits(Wide v, std::vector<uint8_t> &out)
 {
-  int64_t v;
+  if (v < Wide(std::numeric_limits<Narrow>::min()) ||
+      v > Wide(std::numeric_limits<Narrow>::max()))
+    return false;
+  appendRaw(out, static_cast<Narrow>(v));
+  return true;
+}
+
+template <typename Int8, typename Int16, typename Int32, typename Int64>
+bool appendInteger(std::string_view text, uint64_t width,
+                   std::vector<uint8_t> &out)
+{
+  Int64 v;
   if (!parseNumber(text, v))
     return false;
   switch (width) {
   case 1:
-    if (v < INT8_MIN || v > INT8_MAX)
-      return false;
-    appendRaw(out, static_cast<int8_t>(v));
-    return true;
+    return appendIfFits<Int64, Int8>(v, out);
   case 2:
-    if (v < INT16_MIN || v > INT16_MAX)
-      return false;
-    appendRaw(out, static_cast<int16_t>(v));
-    return true;
+    return appendIfFits<Int64, Int16>(v, out);
   case 4:
-    if (v < INT32_MIN || v > INT32_MAX)
-      return false;
-    appendRaw(out, static_cast<int32_t>(v));
-    return true;
+    return appendIfFits<Int64, Int32>(v, out);
   case 8:
     appendRaw(out, v);
     return true;
@@ -170,34 +175,15 @@ bool appendInt(std::string_view text, uint64_t width, std::vector<uint8_t> &out)
   }
 }
 
+bool appendInt(std::string_view text, uint64_t width, std::vector<uint8_t> &out)
+{
+  return appendInteger<int8_t, int16_t, int32_t, int64_t>(text, width, out);
+}
+
 bool appendUInt(std::string_view text, uint64_t width,
                 std::vector<uint8_t> &out)
 {
-  uint64_t v;
-  if (!parseNumber(text, v))
-    return false;
-  switch (width) {
-  case 1:
-    if (v > UINT8_MAX)
-      return false;
-    appendRaw(out, static_cast<uint8_t>(v));
-    return true;
-  case 2:
-    if (v > UINT16_MAX)
-      return false;
-    appendRaw(out, static_cast<uint16_t>(v));
-    return true;
-  case 4:
-    if (v > UINT32_MAX)
-      return false;
-    appendRaw(out, static_cast<uint32_t>(v));
-    return true;
-  case 8:
-    appendRaw(out, v);
-    return true;
-  default:
-    return false;
-  }
+  return appendInteger<uint8_t, uint16_t, uint32_t, uint64_t>(text, width, out);
 }
 
 } // namespace
