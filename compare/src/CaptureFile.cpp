@@ -1,9 +1,15 @@
 #include "velcomp/Capture.h"
 
+#include "CaptureFileLike.h"
+
+#include <algorithm>
+#include <cstring>
+
 #include <filesystem>
 #include <fstream>
 #include <new>
 #include <stdexcept>
+#include <vector>
 
 namespace anari::velcomp {
 
@@ -22,9 +28,17 @@ std::string blobDirBeside(const std::string &capturePath)
 // well as a regular file. Anything else is refused up front: a directory,
 // which some systems open and only fail at the first read, and device files
 // such as /dev/zero, which would be read without end.
-bool readWhole(const std::string &path, std::string &text)
+//
+// With `like`, the bytes are compared with that text as they come in and are
+// not kept while they equal it: `same` then tells whether the whole file is
+// that text, in which case `text` stays empty; otherwise `text` is the whole
+// file (its equal beginning copied from `like`). Two captures are usually
+// compared against each other, and equal ones then take the memory of one.
+bool readWhole(const std::string &path, std::string &text,
+               const std::string *like, bool &same)
 {
   namespace fs = std::filesystem;
+  same = false;
   std::error_code error;
   if (path.empty())
     return false;
@@ -34,35 +48,59 @@ bool readWhole(const std::string &path, std::string &text)
   std::ifstream in(path, std::ios::in | std::ios::binary);
   if (!in)
     return false;
+  uintmax_t size = 0;
+  if (type == fs::file_type::regular) {
+    size = fs::file_size(path, error);
+    if (error)
+      size = 0;
+  }
   // A regular file is read in one piece into room of its size; it may still
   // grow or shrink meanwhile, so the read goes on to the end as for a pipe.
-  if (type == fs::file_type::regular) {
-    const uintmax_t size = fs::file_size(path, error);
-    if (!error && size < text.max_size()) {
-      text.resize(size_t(size));
-      in.read(text.data(), std::streamsize(size));
-      text.resize(size_t(in.gcount()));
-      if (in.bad())
-        return false;
-      if (size_t(in.gcount()) < size)
-        return true; // it shrank: its end has been read
-    }
+  if (!like && size > 0 && size < text.max_size()) {
+    text.resize(size_t(size));
+    in.read(text.data(), std::streamsize(size));
+    text.resize(size_t(in.gcount()));
+    if (in.bad())
+      return false;
+    if (size_t(in.gcount()) < size)
+      return true; // it shrank: its end has been read
   }
-  char buffer[1 << 16];
-  while (in.read(buffer, sizeof(buffer)) || in.gcount() > 0)
-    text.append(buffer, size_t(in.gcount()));
-  return !in.bad();
+  same = like != nullptr;
+  size_t matched = 0; // bytes read so far that equal the start of like
+  std::vector<char> buffer(size_t(1) << 18);
+  while (in.read(buffer.data(), std::streamsize(buffer.size())) ||
+         in.gcount() > 0) {
+    const size_t got = size_t(in.gcount());
+    if (same) {
+      if (got <= like->size() - matched &&
+          std::memcmp(buffer.data(), like->data() + matched, got) == 0) {
+        matched += got;
+        continue;
+      }
+      same = false;
+      if (size < text.max_size())
+        text.reserve(std::max<size_t>(size_t(size), matched + got));
+      text.assign(*like, 0, matched);
+    }
+    text.append(buffer.data(), got);
+  }
+  if (in.bad())
+    return false;
+  if (same && matched != like->size()) {
+    same = false;
+    text.assign(*like, 0, matched);
+  }
+  return true;
 }
 
-} // namespace
-
-bool readCaptureFile(const std::string &path, Capture &capture,
-                     std::string &error)
+// readCaptureFile, with readWhole's comparison when like is given.
+bool readCapture(const std::string &path, const std::string *like,
+                 Capture &capture, bool &same, std::string &error)
 {
   std::string text;
   bool read = false;
   try {
-    read = readWhole(path, text);
+    read = readWhole(path, text, like, same);
   } catch (const std::bad_alloc &) {
     error = "cannot read '" + path + "': not enough memory";
     return false;
@@ -79,5 +117,24 @@ bool readCaptureFile(const std::string &path, Capture &capture,
   capture.blobDir = blobDirBeside(path);
   return true;
 }
+
+} // namespace
+
+bool readCaptureFile(const std::string &path, Capture &capture,
+                     std::string &error)
+{
+  bool same;
+  return readCapture(path, nullptr, capture, same, error);
+}
+
+namespace detail {
+
+bool readCaptureFileLike(const std::string &path, const std::string &like,
+                         Capture &capture, bool &same, std::string &error)
+{
+  return readCapture(path, &like, capture, same, error);
+}
+
+} // namespace detail
 
 } // namespace anari::velcomp

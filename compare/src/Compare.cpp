@@ -1,5 +1,6 @@
 #include "velcomp/Compare.h"
 
+#include "CaptureFileLike.h"
 #include "Differ.h"
 #include "InvalidCapture.h"
 
@@ -20,8 +21,12 @@ DiffResult errorResult(const std::string &message)
 
 const char *const kOutOfMemory = "not enough memory to compare the captures";
 
+// sameText: the two captures have one text, given in expected.text. Equal
+// texts parse to equal models, so one model then serves both sides: the
+// engine only reads the models and keeps what it learns of each side apart.
 DiffResult compareParsed(const Capture &expected, const Capture &actual,
-                         const DiffOptions &options, const EngineLimits &limits)
+                         bool sameText, const DiffOptions &options,
+                         const EngineLimits &limits)
 {
   DiffResult result;
   detail::Model expectedModel, actualModel;
@@ -31,15 +36,16 @@ DiffResult compareParsed(const Capture &expected, const Capture &actual,
     result.error = "the expected capture: " + error;
     return result;
   }
-  if (!detail::parseCapture(actual.text, actualModel, error)) {
+  if (!sameText && !detail::parseCapture(actual.text, actualModel, error)) {
     result.status = 2;
     result.error = "the actual capture: " + error;
     return result;
   }
 
   try {
-    Differ differ(expected, actual, expectedModel, actualModel, options,
-                  &result, limits);
+    Differ differ(expected, actual, expectedModel,
+                  sameText ? expectedModel : actualModel, options, &result,
+                  limits);
     differ.compareAll();
   } catch (const InvalidCapture &invalid) {
     result = DiffResult();
@@ -51,6 +57,21 @@ DiffResult compareParsed(const Capture &expected, const Capture &actual,
   return result;
 }
 
+// Memory runs out on huge inputs; that is an error result too, never an
+// exception out of the library.
+DiffResult compareGuarded(const Capture &expected, const Capture &actual,
+                          bool sameText, const DiffOptions &options,
+                          const EngineLimits &limits)
+{
+  try {
+    return compareParsed(expected, actual, sameText, options, limits);
+  } catch (const std::bad_alloc &) {
+    return errorResult(kOutOfMemory);
+  } catch (const std::length_error &) {
+    return errorResult(kOutOfMemory);
+  }
+}
+
 } // namespace
 
 DiffResult diffCapturesWithLimits(const Capture &expected,
@@ -58,15 +79,8 @@ DiffResult diffCapturesWithLimits(const Capture &expected,
                                   const DiffOptions &options,
                                   const EngineLimits &limits)
 {
-  // Memory runs out on huge inputs; that is an error result too, never an
-  // exception out of the library.
-  try {
-    return compareParsed(expected, actual, options, limits);
-  } catch (const std::bad_alloc &) {
-    return errorResult(kOutOfMemory);
-  } catch (const std::length_error &) {
-    return errorResult(kOutOfMemory);
-  }
+  return compareGuarded(expected, actual, expected.text == actual.text, options,
+                        limits);
 }
 
 DiffResult diffCaptures(const Capture &expected, const Capture &actual,
@@ -82,10 +96,12 @@ DiffResult diffCaptureFiles(const std::string &expectedPath,
   try {
     Capture expected, actual;
     std::string error;
+    bool same = false;
     if (!readCaptureFile(expectedPath, expected, error) ||
-        !readCaptureFile(actualPath, actual, error))
+        !detail::readCaptureFileLike(actualPath, expected.text, actual, same,
+                                     error))
       return errorResult(error);
-    return diffCaptures(expected, actual, options);
+    return compareGuarded(expected, actual, same, options, EngineLimits{});
   } catch (const std::bad_alloc &) {
     return errorResult(kOutOfMemory);
   } catch (const std::length_error &) {
