@@ -57,9 +57,12 @@ template <typename T> T load(const uint8_t *p)
 
 void Differ::enterArray(size_t node, const Block &bE, const Block &bA)
 {
+  // A block met on both sides (a model compared with itself) matches in
+  // its fields and elements; only the objects it holds remain to walk.
+  const bool same = &bE == &bA;
   const std::string_view tE = fieldText(bE, "elementType");
   const std::string_view tA = fieldText(bA, "elementType");
-  if (tE != tA) {
+  if (!same && tE != tA) {
     reportArrayField(m_path, "@elementType", tE, tA);
     return;
   }
@@ -68,14 +71,15 @@ void Differ::enterArray(size_t node, const Block &bE, const Block &bA)
   const bool unordered = objects && isUnordered(m_path, tE);
   const std::string_view dE = fieldText(bE, "dimensions");
   const std::string_view dA = fieldText(bA, "dimensions");
-  if (dE != dA) {
+  if (!same && dE != dA) {
     reportArrayField(m_path, "@dimensions", dE, dA);
     if (!unordered)
       return;
   }
 
   if (!objects) {
-    compareValueArray(m_path, bE, bA, tE, dE);
+    if (!same)
+      compareValueArray(m_path, bE, bA, tE, dE);
     return;
   }
   const Items &iE = dataItems(bE);

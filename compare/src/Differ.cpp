@@ -61,7 +61,11 @@ Differ::Differ(const Capture &expected, const Capture &actual,
 
 Differ::Visit &Differ::visit(int side, Id id)
 {
-  const size_t index = m_index[side].find(id);
+  return visitAt(side, m_index[side].find(id), id);
+}
+
+Differ::Visit &Differ::visitAt(int side, size_t index, Id id)
+{
   return index == ObjectIndex::kNone ? m_undefinedVisits[side][id]
                                      : m_visits[side][index];
 }
@@ -119,7 +123,11 @@ bool Differ::countedOnly()
 
 const Block &Differ::block(int side, std::string_view id) const
 {
-  const size_t index = m_index[side].find(id);
+  return blockAt(side, m_index[side].find(id), id);
+}
+
+const Block &Differ::blockAt(int side, size_t index, std::string_view id) const
+{
   if (index == ObjectIndex::kNone) {
     throw InvalidCapture(std::string("the ") + sideName(side) +
                          " capture refers to '" + std::string(id) +
@@ -201,14 +209,19 @@ void Differ::enterRef(Id e, Id a)
     return;
   }
 
-  // Visits stay where they are while others are added.
-  Visit &visitE = visit(0, e);
+  // Each ID is looked up once; visits stay where they are while others
+  // are added.
+  const size_t indexE = m_index[0].find(e);
+  Visit &visitE = visitAt(0, indexE, e);
   if (visitE.paired) {
     if (visitE.partner != a)
       reportPairedElsewhere(m_path, 0, e);
     return;
   }
-  Visit &visitA = visit(1, a);
+  // A model compared with itself pairs each object with itself.
+  const size_t indexA =
+      m_models[0] == m_models[1] && e == a ? indexE : m_index[1].find(a);
+  Visit &visitA = visitAt(1, indexA, a);
   if (visitA.paired) {
     reportPairedElsewhere(m_path, 1, a);
     return;
@@ -227,10 +240,12 @@ void Differ::enterRef(Id e, Id a)
   const size_t node = addNode();
   pair(visitE, a, node);
   pair(visitA, e, node);
-  m_pairLog.emplace_back(e, a);
+  // Only a trial takes its pairings back.
+  if (m_probing)
+    m_pairLog.emplace_back(e, a);
 
-  const Block &bE = block(0, e);
-  const Block &bA = block(1, a);
+  const Block &bE = blockAt(0, indexE, e);
+  const Block &bA = blockAt(1, indexA, a);
   if (bE.isArray())
     enterArray(node, bE, bA);
   else
@@ -288,7 +303,10 @@ std::string Differ::pathOf(size_t node) const
 
 void Differ::enterObject(size_t node, const Block &bE, const Block &bA)
 {
-  if (bE.hasSubtype != bA.hasSubtype || bE.subtype != bA.subtype)
+  // A block met on both sides (a model compared with itself) can only
+  // differ in what it refers to.
+  if (&bE != &bA &&
+      (bE.hasSubtype != bA.hasSubtype || bE.subtype != bA.subtype))
     reportSubtype(m_path, bE, bA);
   pushFrame(FrameKind::Object, node);
   Frame &frame = m_frames.back();
@@ -313,7 +331,8 @@ void Differ::stepObject(size_t level)
         enterRef(x->value, y->value);
         return;
       }
-      compareValueEntry(m_path, x, y);
+      if (x != y)
+        compareValueEntry(m_path, x, y);
     }
     m_path.resize(frame.pathLength);
   }

@@ -79,6 +79,9 @@ public:
   bool countedOnly();
 
   const detail::Block &block(int side, std::string_view id) const;
+  // The same for the block of this number (ObjectIndex::kNone: none).
+  const detail::Block &blockAt(int side, size_t index,
+                               std::string_view id) const;
   std::string describe(int side, std::string_view id) const;
   // False for the items that name no object: "null" and "<opaque>".
   static bool isReference(std::string_view item);
@@ -239,6 +242,7 @@ private:
                                           std::string_view expected,
                                           std::string_view actual);
   Visit &visit(int side, Id id);
+  Visit &visitAt(int side, size_t index, Id id);
   void pair(Visit &visit, Id partner, size_t node);
   void unpair(Visit &visit);
   void compareExtensions();
