@@ -3,6 +3,7 @@
 #include "FloatBlocks.h"
 #include "FloatTolerance.h"
 #include "InvalidCapture.h"
+#include "TupleParts.h"
 
 #include <algorithm>
 #include <cmath>
@@ -447,22 +448,25 @@ bool Differ::tuplesMatch(std::string_view typeName,
   // Equal texts read as equal numbers, or are equal as text.
   if (expectedValue == actualValue)
     return true;
-  std::vector<std::string_view> pe, pa;
-  detail::splitTuple(expectedValue, pe);
-  detail::splitTuple(actualValue, pa);
-  if (pe.size() != pa.size())
-    return false;
+  // The parts are read in step: tuples of different lengths never match.
+  detail::TupleParts pe(expectedValue), pa(actualValue);
   const bool isDouble = detail::layoutOf(typeName).componentBytes == 8;
-  for (size_t k = 0; k < pe.size(); ++k) {
-    double x, y;
-    if (parseFloat(pe[k], x) && parseFloat(pa[k], y)) {
-      if (!floatsMatch(x, y, isDouble, tolerances))
+  for (;;) {
+    std::string_view x, y;
+    const bool moreE = pe.next(x);
+    const bool moreA = pa.next(y);
+    if (moreE != moreA)
+      return false;
+    if (!moreE)
+      return true;
+    double xValue, yValue;
+    if (parseFloat(x, xValue) && parseFloat(y, yValue)) {
+      if (!floatsMatch(xValue, yValue, isDouble, tolerances))
         return false;
-    } else if (pe[k] != pa[k]) {
+    } else if (x != y) {
       return false;
     }
   }
-  return true;
 }
 
 } // namespace anari::velcomp

@@ -1,6 +1,7 @@
 #include "velcomp/CaptureModel.h"
 
 #include "ParserText.h"
+#include "TupleParts.h"
 
 #include <algorithm>
 #include <array>
@@ -354,21 +355,9 @@ bool isObjectType(std::string_view name)
 void splitTuple(std::string_view text, std::vector<std::string_view> &parts)
 {
   parts.clear();
-  size_t begin = 0;
-  size_t end = text.size();
-  if (text.size() >= 2 && text.front() == '(' && text.back() == ')') {
-    begin = 1;
-    end = text.size() - 1;
-  }
-  for (;;) {
-    const size_t comma = text.find(',', begin);
-    if (comma == std::string_view::npos || comma >= end) {
-      parts.push_back(trimView(text.substr(begin, end - begin)));
-      return;
-    }
-    parts.push_back(trimView(text.substr(begin, comma - begin)));
-    begin = comma + 1;
-  }
+  TupleParts tuple(text);
+  for (std::string_view part; tuple.next(part);)
+    parts.push_back(part);
 }
 
 namespace {

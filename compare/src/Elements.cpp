@@ -1,6 +1,7 @@
 #include "Elements.h"
 
 #include "FloatTolerance.h"
+#include "TupleParts.h"
 
 #include <cmath>
 #include <cstdlib>
@@ -127,12 +128,13 @@ bool Elements::components(uint64_t index, std::vector<Scalar> &out) const
     return true;
   }
 
-  std::vector<std::string_view> parts;
-  detail::splitTuple((*items)[index], parts);
-  if (parts.size() != layout.components)
-    return false;
-  for (size_t k = 0; k < parts.size(); ++k) {
-    const std::string_view part = parts[k];
+  // The parts are read as they come; a count other than the layout's
+  // makes the element unreadable.
+  detail::TupleParts parts((*items)[index]);
+  size_t k = 0;
+  for (std::string_view part; parts.next(part); ++k) {
+    if (k == layout.components)
+      return false;
     switch (layout.kind) {
     case Layout::Bool:
       if (part == "true")
@@ -160,7 +162,7 @@ bool Elements::components(uint64_t index, std::vector<Scalar> &out) const
       break;
     }
   }
-  return true;
+  return k == layout.components;
 }
 
 DecodedItems Elements::decodeItems() const
