@@ -14,34 +14,57 @@
 
 namespace anari::velcomp::detail {
 
-bool Block::isArray() const
-{
-  return type.compare(0, 5, "array") == 0;
-}
-
-const Entry *Block::find(std::string_view name) const
-{
-  for (const Entry &entry : entries) {
-    if (entry.name == name)
-      return &entry;
-  }
-  return nullptr;
-}
-
 struct ObjectMap::Order
 {
   std::vector<size_t> byRank; // block numbers in byte order of their IDs
   std::vector<size_t> rankOf; // the inverse
 };
 
+void ObjectMap::FreeChunk::operator()(Block *chunk) const
+{
+  std::allocator<Block>().deallocate(chunk, kChunk);
+}
+
 ObjectMap::ObjectMap() = default;
-ObjectMap::ObjectMap(ObjectMap &&) noexcept = default;
-ObjectMap &ObjectMap::operator=(ObjectMap &&) noexcept = default;
-ObjectMap::~ObjectMap() = default;
+
+ObjectMap::ObjectMap(ObjectMap &&other) noexcept
+    : m_chunks(std::move(other.m_chunks)), m_size(other.m_size),
+      m_numbered(std::move(other.m_numbered)),
+      m_slots(std::move(other.m_slots)), m_hashed(other.m_hashed),
+      m_order(std::move(other.m_order))
+{
+  other.m_chunks.clear();
+  other.m_size = 0;
+  other.m_hashed = 0;
+}
+
+ObjectMap &ObjectMap::operator=(ObjectMap &&other) noexcept
+{
+  if (this != &other) {
+    for (size_t i = 0; i < m_size; ++i)
+      slot(i).~Block();
+    m_chunks = std::move(other.m_chunks);
+    m_size = other.m_size;
+    m_numbered = std::move(other.m_numbered);
+    m_slots = std::move(other.m_slots);
+    m_hashed = other.m_hashed;
+    m_order = std::move(other.m_order);
+    other.m_chunks.clear();
+    other.m_size = 0;
+    other.m_hashed = 0;
+  }
+  return *this;
+}
+
+ObjectMap::~ObjectMap()
+{
+  for (size_t i = 0; i < m_size; ++i)
+    slot(i).~Block();
+}
 
 ObjectMap::value_type ObjectMap::const_iterator::operator*() const
 {
-  const Block &block = m_map->m_blocks[m_map->order().byRank[m_rank]];
+  const Block &block = m_map->byIndex(m_map->order().byRank[m_rank]);
   return value_type(block.id, block);
 }
 
@@ -58,34 +81,50 @@ uint64_t slotOf(uint64_t hash, size_t index)
   return (hash & ~uint64_t(0xffffffff)) | uint64_t(index + 1);
 }
 
-} // namespace
-
-namespace {
-
-// Splits an ID of the form type@n, n a decimal number without leading zeros
-// of at most nine digits; false for any other ID.
+// Splits an ID that ends in '@' and a decimal number without leading zeros
+// of at most nine digits; false for any other ID. Read from the back, so
+// that the common case costs a few byte tests.
 bool splitNumbered(std::string_view id, std::string_view &type, size_t &n)
 {
-  const size_t at = id.find('@');
-  if (at == std::string_view::npos || at + 1 == id.size() ||
-      id.size() - at > 10 || (id[at + 1] == '0' && id.size() - at > 2))
+  size_t at = id.size();
+  while (at > 0 && id[at - 1] >= '0' && id[at - 1] <= '9')
+    --at;
+  const size_t digits = id.size() - at;
+  if (digits == 0 || digits > 9 || at == 0 || id[at - 1] != '@' ||
+      (digits > 1 && id[at] == '0'))
     return false;
   n = 0;
-  for (size_t i = at + 1; i < id.size(); ++i) {
-    if (id[i] < '0' || id[i] > '9')
-      return false;
+  for (size_t i = at; i < id.size(); ++i)
     n = n * 10 + size_t(id[i] - '0');
-  }
-  type = id.substr(0, at);
+  type = id.substr(0, at - 1);
   return true;
+}
+
+// The first and the last 8 bytes of a type name (fewer when it is short)
+// with its length: equal keys mean equal names up to 16 bytes.
+void typeKey(std::string_view type, uint64_t &head, uint64_t &tail)
+{
+  head = 0;
+  tail = type.size();
+  if (type.size() >= 8) {
+    std::memcpy(&head, type.data(), 8);
+    uint64_t last;
+    std::memcpy(&last, type.data() + type.size() - 8, 8);
+    tail ^= last << 8 | last >> 56;
+  } else {
+    std::memcpy(&head, type.data(), type.size());
+  }
 }
 
 } // namespace
 
 const ObjectMap::Numbered *ObjectMap::numberedTable(std::string_view type) const
 {
+  uint64_t head, tail;
+  typeKey(type, head, tail);
   for (const Numbered &table : m_numbered) {
-    if (table.type == type)
+    if (table.head == head && table.tail == tail &&
+        (type.size() <= 16 || table.type == type))
       return &table;
   }
   return nullptr;
@@ -111,11 +150,11 @@ size_t ObjectMap::hashedIndexOf(std::string_view id) const
   const uint64_t tag = hash & ~uint64_t(0xffffffff);
   const size_t mask = m_slots.size() - 1;
   for (size_t at = hash & mask;; at = (at + 1) & mask) {
-    const uint64_t slot = m_slots[at];
-    if (slot == 0)
+    const uint64_t entry = m_slots[at];
+    if (entry == 0)
       return npos;
-    const size_t index = size_t(slot & 0xffffffff) - 1;
-    if ((slot & ~uint64_t(0xffffffff)) == tag && m_blocks[index].id == id)
+    const size_t index = size_t(entry & 0xffffffff) - 1;
+    if ((entry & ~uint64_t(0xffffffff)) == tag && byIndex(index).id == id)
       return index;
   }
 }
@@ -125,14 +164,14 @@ const Block &ObjectMap::at(std::string_view id) const
   const size_t index = indexOf(id);
   if (index == npos)
     throw std::out_of_range("no object block '" + std::string(id) + "'");
-  return m_blocks[index];
+  return byIndex(index);
 }
 
 const Block &ObjectMap::operator[](std::string_view id) const
 {
   static const Block kNone;
   const size_t index = indexOf(id);
-  return index == npos ? kNone : m_blocks[index];
+  return index == npos ? kNone : byIndex(index);
 }
 
 ObjectMap::const_iterator ObjectMap::find(std::string_view id) const
@@ -149,15 +188,15 @@ ObjectMap::const_iterator ObjectMap::begin() const
 const ObjectMap::Order &ObjectMap::order() const
 {
   // Sorting is the costly part of an ordered map; only iteration needs it.
-  if (m_order && m_order->byRank.size() == m_blocks.size())
+  if (m_order && m_order->byRank.size() == m_size)
     return *m_order;
   auto order = std::make_unique<Order>();
-  order->byRank.resize(m_blocks.size());
+  order->byRank.resize(m_size);
   std::iota(order->byRank.begin(), order->byRank.end(), size_t(0));
   std::sort(
       order->byRank.begin(), order->byRank.end(),
-      [this](size_t x, size_t y) { return m_blocks[x].id < m_blocks[y].id; });
-  order->rankOf.resize(m_blocks.size());
+      [this](size_t x, size_t y) { return byIndex(x).id < byIndex(y).id; });
+  order->rankOf.resize(m_size);
   for (size_t rank = 0; rank < order->byRank.size(); ++rank)
     order->rankOf[order->byRank[rank]] = rank;
   m_order = std::move(order);
@@ -166,7 +205,7 @@ const ObjectMap::Order &ObjectMap::order() const
 
 void ObjectMap::reserve(size_t blocks)
 {
-  m_blocks.reserve(blocks);
+  m_chunks.reserve((blocks + kChunk - 1) / kChunk);
 }
 
 void ObjectMap::rehash(size_t slots)
@@ -174,14 +213,14 @@ void ObjectMap::rehash(size_t slots)
   std::vector<uint64_t> old(slots, 0);
   old.swap(m_slots);
   const size_t mask = slots - 1;
-  for (const uint64_t slot : old) {
-    if (slot == 0)
+  for (const uint64_t entry : old) {
+    if (entry == 0)
       continue;
-    const size_t index = size_t(slot & 0xffffffff) - 1;
-    size_t at = hashOf(m_blocks[index].id) & mask;
+    const size_t index = size_t(entry & 0xffffffff) - 1;
+    size_t at = hashOf(byIndex(index).id) & mask;
     while (m_slots[at] != 0)
       at = (at + 1) & mask;
-    m_slots[at] = slot;
+    m_slots[at] = entry;
   }
 }
 
@@ -189,63 +228,90 @@ bool ObjectMap::insert(Block block)
 {
   // Block numbers live in 32 bits of a slot; a text of that many blocks
   // would be tens of gigabytes.
-  if (m_blocks.size() >= 0xfffffffe)
+  if (m_size >= 0xfffffffe)
     throw std::length_error("too many object blocks");
-  if (indexOf(block.id) != npos)
-    return false;
+  if (m_size == m_chunks.size() * kChunk) {
+    m_chunks.reserve(m_chunks.size() + 1);
+    m_chunks.emplace_back(std::allocator<Block>().allocate(kChunk));
+  }
   // A type@n ID goes into the table of its type as long as n stays near
   // the number of blocks, so that a crafted number cannot claim much memory.
   std::string_view type;
   size_t n;
-  if (splitNumbered(block.id, type, n) && n <= 2 * m_blocks.size() + 1024) {
-    Numbered *table = nullptr;
-    for (Numbered &candidate : m_numbered) {
-      if (candidate.type == type)
-        table = &candidate;
+  Numbered *table = nullptr;
+  if (splitNumbered(block.id, type, n)) {
+    table = const_cast<Numbered *>(numberedTable(type));
+    if (table && n < table->indexes.size() && table->indexes[n] != 0)
+      return false;
+    if (n > 2 * m_size + 1024)
+      table = nullptr;
+    else if (!table) {
+      uint64_t head, tail;
+      typeKey(type, head, tail);
+      table = &m_numbered.emplace_back(Numbered{head, tail, type, {}});
     }
-    if (!table)
-      table = &m_numbered.emplace_back(Numbered{type, {}});
+  }
+  // An ID that is numbered now may have been hashed when it came first.
+  if (hashedIndexOf(block.id) != npos)
+    return false;
+  if (table) {
     if (n >= table->indexes.size())
       table->indexes.resize(std::max(n + 1, 2 * table->indexes.size()), 0);
-    table->indexes[n] = m_blocks.size() + 1;
-    m_blocks.push_back(std::move(block));
-    m_order.reset();
-    return true;
+    table->indexes[n] = uint32_t(m_size + 1);
+  } else {
+    // At most half full, so that probe sequences stay short.
+    if (2 * (m_hashed + 1) > m_slots.size())
+      rehash(m_slots.empty() ? 16 : 2 * m_slots.size());
+    const uint64_t hash = hashOf(block.id);
+    const size_t mask = m_slots.size() - 1;
+    size_t at = hash & mask;
+    while (m_slots[at] != 0)
+      at = (at + 1) & mask;
+    m_slots[at] = slotOf(hash, m_size);
+    ++m_hashed;
   }
-  // At most half full, so that probe sequences stay short.
-  if (2 * (m_hashed + 1) > m_slots.size())
-    rehash(m_slots.empty() ? 16 : 2 * m_slots.size());
-  const uint64_t hash = hashOf(block.id);
-  const size_t mask = m_slots.size() - 1;
-  size_t at = hash & mask;
-  while (m_slots[at] != 0)
-    at = (at + 1) & mask;
-  m_slots[at] = slotOf(hash, m_blocks.size());
-  ++m_hashed;
-  m_blocks.push_back(std::move(block));
+  new (&slot(m_size)) Block(std::move(block));
+  ++m_size;
   m_order.reset();
   return true;
 }
 
 void *ModelArena::raw(size_t bytes, size_t alignment)
 {
-  size_t pad = size_t(-reinterpret_cast<uintptr_t>(m_next)) & (alignment - 1);
-  if (m_left < bytes + pad) {
-    // Chunks grow with the model, so a large capture needs few of them.
-    constexpr size_t kMinChunk = size_t(64) << 10;
-    size_t chunk = std::max(kMinChunk, bytes + alignment);
-    if (!m_chunks.empty())
-      chunk = std::max(
-          chunk, std::min(size_t(64) << 20, m_chunks.size() * kMinChunk * 4));
-    m_chunks.emplace_back(new unsigned char[chunk]);
-    m_next = m_chunks.back().get();
-    m_left = chunk;
-    pad = size_t(-reinterpret_cast<uintptr_t>(m_next)) & (alignment - 1);
-  }
-  unsigned char *p = m_next + pad;
-  m_next = p + bytes;
-  m_left -= bytes + pad;
+  size_t room;
+  unsigned char *p = static_cast<unsigned char *>(tail(alignment, room));
+  if (room < bytes)
+    p = static_cast<unsigned char *>(fresh(bytes));
+  take(bytes);
   return p;
+}
+
+void *ModelArena::tail(size_t alignment, size_t &bytes)
+{
+  const size_t pad =
+      size_t(-reinterpret_cast<uintptr_t>(m_next)) & (alignment - 1);
+  if (m_left < pad) {
+    bytes = 0;
+    return m_next;
+  }
+  m_next += pad;
+  m_left -= pad;
+  bytes = m_left;
+  return m_next;
+}
+
+void *ModelArena::fresh(size_t bytes)
+{
+  // Chunks grow with the model, so a large capture needs few of them.
+  constexpr size_t kMinChunk = size_t(64) << 10;
+  size_t chunk = std::max(kMinChunk, bytes);
+  if (!m_chunks.empty())
+    chunk = std::max(
+        chunk, std::min(size_t(64) << 20, m_chunks.size() * kMinChunk * 4));
+  m_chunks.emplace_back(new unsigned char[chunk]);
+  m_next = m_chunks.back().get();
+  m_left = chunk;
+  return m_next;
 }
 
 namespace {
@@ -342,12 +408,48 @@ Layout layoutOf(std::string_view typeName)
   return Layout{};
 }
 
+namespace {
+
+// An object type name by its length and its last 8 bytes, which with the
+// common "ANARI_" prefix tell every name of up to 14 bytes apart.
+struct ObjectTypeKey
+{
+  size_t size;
+  uint64_t last;
+};
+
+uint64_t lastEightBytes(std::string_view name)
+{
+  uint64_t last;
+  std::memcpy(&last, name.data() + name.size() - 8, 8);
+  return last;
+}
+
+const std::array<ObjectTypeKey, kObjectTypes.size()> &objectTypeKeys()
+{
+  static const auto keys = [] {
+    std::array<ObjectTypeKey, kObjectTypes.size()> made{};
+    for (size_t i = 0; i < kObjectTypes.size(); ++i)
+      made[i] = {kObjectTypes[i].size(), lastEightBytes(kObjectTypes[i])};
+    return made;
+  }();
+  return keys;
+}
+
+} // namespace
+
 bool isObjectType(std::string_view name)
 {
-  // Called for every entry; views compare their lengths first.
-  for (std::string_view objectType : kObjectTypes) {
-    if (name == objectType)
-      return true;
+  // Called for every entry, so integers are compared, not texts.
+  constexpr std::string_view kPrefix = "ANARI_";
+  if (name.size() < 11 || name.size() > 19 ||
+      std::memcmp(name.data(), kPrefix.data(), kPrefix.size()) != 0)
+    return false;
+  const uint64_t last = lastEightBytes(name);
+  for (const ObjectTypeKey &key : objectTypeKeys()) {
+    if (key.size == name.size() && key.last == last)
+      return name.size() - kPrefix.size() <= 8 ||
+             std::memcmp(name.data(), "ANARI_SPATIAL_FIELD", 19) == 0;
   }
   return false;
 }
@@ -382,18 +484,29 @@ bool readDimension(std::string_view text, uint64_t &out)
 
 std::optional<uint64_t> elementCountOf(std::string_view dimensions)
 {
+  // The parts of splitTuple, walked without collecting them: the parser
+  // asks this of every array.
+  size_t begin = 0;
+  size_t end = dimensions.size();
+  if (end >= 2 && dimensions.front() == '(' && dimensions.back() == ')') {
+    begin = 1;
+    --end;
+  }
   uint64_t count = 1;
-  std::vector<std::string_view> items;
-  splitTuple(dimensions, items);
-  for (std::string_view item : items) {
+  for (;;) {
+    size_t stop = begin;
+    while (stop < end && dimensions[stop] != ',')
+      ++stop;
     uint64_t size;
-    if (!readDimension(item, size))
+    if (!readDimension(trimView(dimensions.substr(begin, stop - begin)), size))
       return std::nullopt;
     if (size != 0 && count > UINT64_MAX / size)
       return std::nullopt;
     count *= size;
+    if (stop == end)
+      return count;
+    begin = stop + 1;
   }
-  return count;
 }
 
 std::vector<std::string> splitTuple(std::string_view text)

@@ -2,6 +2,7 @@
 
 #include "ParserText.h"
 
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -28,6 +29,34 @@ constexpr int kMaxVersion = 2;
 const char *const kNotACapture =
     "not a capture: the first line is not 'anari-capture <version>'";
 
+// The first byte equal to c in [p, end), or end. Lines are short, so a
+// word at a time in place of a library call per line.
+inline const char *findByte(const char *p, const char *end, char c)
+{
+#if defined(__GNUC__) && defined(__BYTE_ORDER__) &&                            \
+    __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+  constexpr uint64_t kOnes = 0x0101010101010101ull;
+  constexpr uint64_t kHighs = 0x8080808080808080ull;
+  const uint64_t pattern = kOnes * uint8_t(c);
+  while (end - p >= 8) {
+    uint64_t word;
+    std::memcpy(&word, p, 8);
+    const uint64_t x = word ^ pattern;
+    // The lowest flagged byte is the first zero byte of x, exactly.
+    const uint64_t zeros = (x - kOnes) & ~x & kHighs;
+    if (zeros)
+      return p + (__builtin_ctzll(zeros) >> 3);
+    p += 8;
+  }
+  while (p < end && *p != c)
+    ++p;
+  return p;
+#else
+  const void *found = std::memchr(p, c, size_t(end - p));
+  return found ? static_cast<const char *>(found) : end;
+#endif
+}
+
 // The lines of a text, one at a time, as views into it: split at every line
 // feed, the empty piece after a final line feed left out.
 class Lines
@@ -43,11 +72,18 @@ public:
   {
     if (m_next == m_end)
       return false;
-    const void *feed = std::memchr(m_next, '\n', size_t(m_end - m_next));
-    const char *stop = feed ? static_cast<const char *>(feed) : m_end;
-    line = trimView(std::string_view(m_next, size_t(stop - m_next)));
-    m_next = feed ? stop + 1 : m_end;
+    const char *begin = m_next;
+    const char *stop = findByte(begin, m_end, '\n');
+    m_next = stop == m_end ? m_end : stop + 1;
     ++m_number;
+    // Trimmed in place: indentation is blanks, and most lines end in a
+    // plain character.
+    while (begin < stop && (*begin == ' ' || *begin == '\t'))
+      ++begin;
+    while (stop > begin &&
+           (stop[-1] == ' ' || stop[-1] == '\t' || stop[-1] == '\r'))
+      --stop;
+    line = std::string_view(begin, size_t(stop - begin));
     return true;
   }
 
@@ -59,6 +95,25 @@ private:
   const char *m_end;
   size_t m_number{0};
 };
+
+// The text up to the first blank, and the position of that blank (npos
+// when there is none).
+inline size_t firstBlank(std::string_view text)
+{
+  const char *end = text.data() + text.size();
+  const char *blank = findByte(text.data(), end, ' ');
+  return blank == end ? std::string_view::npos : size_t(blank - text.data());
+}
+
+bool isExactly(std::string_view text, char c)
+{
+  return text.size() == 1 && text[0] == c;
+}
+
+template <size_t N> bool equals(std::string_view text, const char (&literal)[N])
+{
+  return text.size() == N - 1 && std::memcmp(text.data(), literal, N - 1) == 0;
+}
 
 // A value that opens a tuple must close it, and only a tuple closes one;
 // quoted texts are strings and free to hold either.
@@ -74,23 +129,22 @@ std::string brokenTuple(std::string_view value)
   return "'" + std::string(value) + "' is not a tuple, '(a, b, ...)'";
 }
 
-size_t countLines(std::string_view text)
+// What the parser does with the entries of a block, by its ID and type.
+enum class BlockKind
 {
-  size_t lines = 1;
-  for (const char *p = text.data(), *end = p + text.size();;) {
-    const void *feed = std::memchr(p, '\n', size_t(end - p));
-    if (!feed)
-      return lines;
-    ++lines;
-    p = static_cast<const char *>(feed) + 1;
-  }
-}
+  Object,   // entries are name, type and value
+  Array,    // entries are name and value
+  Calls,    // entries are name and value
+  Warnings, // every line is one value
+  Device,   // entries are name, type and value
+};
 
 class Parser
 {
 public:
   Parser(std::string_view text, Model &model, std::string &error)
-      : m_text(text), m_lines(text), m_model(model), m_error(error)
+      : m_lines(text), m_model(model), m_error(error), m_entries(model.arena),
+        m_items(model.itemArena)
   {
   }
 
@@ -110,15 +164,12 @@ public:
                       std::to_string(kMinVersion) + " to " +
                       std::to_string(kMaxVersion) + ")");
     }
-    // Every block takes a header and a closing line; the room reserved
-    // beyond what is used is never touched.
-    m_model.objects.reserve(countLines(m_text) / 2 + 1);
 
     std::string_view text;
     while (m_lines.next(text)) {
       if (text.empty())
         continue;
-      if (text.size() < 3 || text.substr(text.size() - 2) != " {")
+      if (text.size() < 3 || text[text.size() - 2] != ' ' || text.back() != '{')
         return failWith(fail(m_lines.number(), "expected a block, '<id> {'"));
       if (!readBlock(text))
         return false;
@@ -135,26 +186,17 @@ private:
     return false;
   }
 
-  // A copy of the collected entries in the model's arena.
-  ModelList<Entry> keepEntries()
+  static BlockKind kindOf(const Block &block)
   {
-    Entry *kept = m_model.arena.allocate<Entry>(m_entries.size());
-    for (size_t i = 0; i < m_entries.size(); ++i)
-      new (kept + i) Entry(std::move(m_entries[i]));
-    const ModelList<Entry> list =
-        ModelList<Entry>::view(kept, m_entries.size());
-    m_entries.clear();
-    return list;
-  }
-
-  ModelList<Text> keepItems()
-  {
-    Text *kept = m_model.arena.allocate<Text>(m_items.size());
-    for (size_t i = 0; i < m_items.size(); ++i)
-      new (kept + i) Text(m_items[i]);
-    const ModelList<Text> list = ModelList<Text>::view(kept, m_items.size());
-    m_items.clear();
-    return list;
+    if (block.isArray())
+      return BlockKind::Array;
+    if (equals(block.id, "calls"))
+      return BlockKind::Calls;
+    if (equals(block.id, "warnings"))
+      return BlockKind::Warnings;
+    if (equals(block.id, "device"))
+      return BlockKind::Device;
+    return BlockKind::Object;
   }
 
   // Reads the block whose header was the last line read, up to its "}".
@@ -163,7 +205,7 @@ private:
     const size_t headerLine = m_lines.number();
     const std::string_view header = headerText.substr(0, headerText.size() - 2);
     Block block;
-    const size_t blank = header.find(' ');
+    const size_t blank = firstBlank(header);
     block.id = header.substr(0, blank);
     if (blank != std::string_view::npos) {
       block.hasSubtype = true;
@@ -171,10 +213,11 @@ private:
     }
     block.type = block.id.substr(0, block.id.find('@'));
 
-    const bool isWarnings = block.id == "warnings";
-    const bool untypedEntries = block.isArray() || block.id == "calls";
+    const BlockKind kind = kindOf(block);
+    const bool untypedEntries =
+        kind == BlockKind::Array || kind == BlockKind::Calls;
     size_t dataLine = 0; // the line of the array's first data entry
-    m_entries.clear();
+    m_entries.start();
     for (;;) {
       std::string_view text;
       if (!m_lines.next(text)) {
@@ -183,59 +226,70 @@ private:
       }
       if (text.empty())
         continue;
-      if (text == "}")
+      if (isExactly(text, '}'))
         break;
-      if (isWarnings) {
-        Entry entry;
-        entry.value = text;
-        m_entries.push_back(std::move(entry));
+      if (kind == BlockKind::Warnings) {
+        m_entries.add().value = text;
         continue;
       }
 
       const size_t entryLine = m_lines.number();
-      const size_t nameEnd = text.find(' ');
+      const size_t nameEnd = firstBlank(text);
       if (nameEnd == std::string_view::npos)
         return failWith(fail(entryLine, "expected '<name> <value>'"));
-      Entry entry;
+      Entry &entry = m_entries.add();
       entry.name = text.substr(0, nameEnd);
       const std::string_view rest = text.substr(nameEnd + 1);
       if (untypedEntries) {
         entry.value = rest;
       } else {
-        const size_t typeEnd = rest.find(' ');
+        const size_t typeEnd = firstBlank(rest);
         if (typeEnd == std::string_view::npos)
           return failWith(fail(entryLine, "expected '<name> <type> <value>'"));
         entry.type = rest.substr(0, typeEnd);
-        entry.value = trimView(rest.substr(typeEnd + 1));
+        // The line is trimmed, so only the front of the value can be.
+        std::string_view value = rest.substr(typeEnd + 1);
+        size_t skip = 0;
+        while (skip < value.size() &&
+               (value[skip] == ' ' || value[skip] == '\t'))
+          ++skip;
+        entry.value = value.substr(skip);
       }
 
-      if (entry.value == "[") {
+      if (isExactly(entry.value, '[')) {
         entry.isList = true;
-        m_items.clear();
-        for (;;) {
-          std::string_view item;
-          if (!m_lines.next(item))
-            return failWith(fail(entryLine, "the list is not closed with ']'"));
-          if (item == "]")
-            break;
-          if (isBrokenTuple(item))
-            return failWith(fail(m_lines.number(), brokenTuple(item)));
-          m_items.push_back(item);
-        }
-        entry.items = keepItems();
-      } else if (entry.value == "[]") {
+        if (!readItems(entry, entryLine))
+          return false;
+      } else if (equals(entry.value, "[]")) {
         entry.isList = true;
       } else if (isBrokenTuple(entry.value)) {
         return failWith(fail(entryLine, brokenTuple(entry.value)));
       }
-      if (entry.name == "data" && dataLine == 0)
+      if (dataLine == 0 && equals(entry.name, "data"))
         dataLine = entryLine;
-      m_entries.push_back(std::move(entry));
     }
-    block.entries = keepEntries();
-    if (block.isArray() && !checkDataLength(block, dataLine))
+    block.entries = m_entries.finish();
+    if (kind == BlockKind::Array && !checkDataLength(block, dataLine))
       return false;
-    return place(std::move(block), headerLine);
+    return place(std::move(block), kind, headerLine);
+  }
+
+  // The items of a list whose "[" was the last line read, up to its "]".
+  bool readItems(Entry &entry, size_t entryLine)
+  {
+    m_items.start();
+    for (;;) {
+      std::string_view item;
+      if (!m_lines.next(item))
+        return failWith(fail(entryLine, "the list is not closed with ']'"));
+      if (isExactly(item, ']'))
+        break;
+      if (isBrokenTuple(item))
+        return failWith(fail(m_lines.number(), brokenTuple(item)));
+      m_items.add() = item;
+    }
+    entry.items = m_items.finish();
+    return true;
   }
 
   // An inline data list holds exactly the elements its dimensions call for.
@@ -257,25 +311,27 @@ private:
                                        called));
   }
 
-  bool place(Block block, size_t headerLine)
+  bool place(Block block, BlockKind kind, size_t headerLine)
   {
-    if (block.id == "calls") {
+    switch (kind) {
+    case BlockKind::Calls:
       m_model.calls = std::move(block);
       m_model.hasCalls = true;
       return true;
-    }
-    if (block.id == "warnings") {
+    case BlockKind::Warnings:
       m_model.warnings = std::move(block);
       return true;
-    }
-    if (block.id == "device") {
+    case BlockKind::Device:
       m_model.device = std::move(block);
       return true;
+    case BlockKind::Object:
+    case BlockKind::Array:
+      break;
     }
-    if (block.type == "frame" && m_model.frameId.empty())
+    if (m_model.frameId.empty() && equals(block.type, "frame"))
       m_model.frameId = block.id;
     const std::string_view id = block.id;
-    if (id.find('@') == std::string_view::npos) {
+    if (block.type.size() == id.size()) {
       return failWith(
           fail(headerLine, "'" + std::string(id) + "' is not an ID, 'type@n'"));
     }
@@ -286,14 +342,13 @@ private:
     return true;
   }
 
-  std::string_view m_text;
   Lines m_lines;
   Model &m_model;
   std::string &m_error;
-  // The entries and list items of the block being read, reused for every
-  // block so that they grow only to the largest block.
-  std::vector<Entry> m_entries;
-  std::vector<Text> m_items;
+  // The entries of the block being read and the items of the list being
+  // read, written in place into the model's arenas.
+  ModelArena::Run<Entry> m_entries;
+  ModelArena::Run<Text> m_items;
 };
 
 } // namespace

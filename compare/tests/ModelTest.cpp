@@ -64,7 +64,9 @@ TEST(Model, ObjectTypesAreExactlyTheObjectNames)
         "ANARI_FRAME", "ANARI_SPATIAL_FIELD", "ANARI_WORLD"})
     EXPECT_TRUE(isObjectType(name)) << name;
   for (const char *name :
-       {"ANARI_STRING", "ANARI_DEVICE", "ANARI_LIBRARY", "ANARI_WORLD ", ""})
+       {"ANARI_STRING", "ANARI_DEVICE", "ANARI_LIBRARY", "ANARI_WORLD ", "",
+        "XNARI_WORLD", "ANARI_WORLE", "ANARI_XXXXXAL_FIELD", "ANARI_SPATIAL",
+        "ANARI_FLOAT32", "ANARI_ARRAY4D", "ANARI_SAMPLERS"})
     EXPECT_FALSE(isObjectType(name)) << name;
 }
 

@@ -10,6 +10,8 @@
 
 namespace {
 
+using anari::velcomp::detail::Block;
+using anari::velcomp::detail::Entry;
 using anari::velcomp::detail::Model;
 using anari::velcomp::detail::parseCapture;
 
@@ -374,6 +376,55 @@ TEST(Parser, ModelKeepsATemporaryText)
   Model borrowed;
   ASSERT_TRUE(parseCapture(text, borrowed, error));
   EXPECT_EQ(borrowed.frameId.data(), text.data() + 16);
+}
+
+// Entries and list items are written in place while they are read and move
+// when they outgrow the room left; blocks are kept in chunks. Every text
+// must come through that intact, across many blocks, entries and items.
+TEST(Parser, LargeBlocksAndListsKeepEveryText)
+{
+  constexpr int kBlocks = 9000, kEntries = 3000, kItems = 70000;
+  std::string text = "anari-capture 2\n" + kFrame + "geometry@0 {\n";
+  for (int i = 0; i < kEntries; ++i)
+    text +=
+        "  p" + std::to_string(i) + " ANARI_INT32 " + std::to_string(i) + "\n";
+  text += "}\narray1d@0 {\n  elementType ANARI_INT32\n  dimensions (" +
+          std::to_string(kItems) + ")\n  data [\n";
+  for (int i = 0; i < kItems; ++i)
+    text += "    " + std::to_string(i) + "\n";
+  text += "  ]\n}\n";
+  for (int i = 1; i < kBlocks; ++i)
+    text += "x@y@" + std::to_string(i) + " {\n  v ANARI_INT32 " +
+            std::to_string(i) + "\n  l ANARI_STRING_LIST [\n    a" +
+            std::to_string(i) + "\n  ]\n}\n";
+  Model model;
+  std::string error;
+  ASSERT_TRUE(parseCapture(text, model, error)) << error;
+  EXPECT_EQ(model.objects.size(), size_t(kBlocks + 2));
+
+  const Block &geometry = model.objects.at("geometry@0");
+  ASSERT_EQ(geometry.entries.size(), size_t(kEntries));
+  for (int i = 0; i < kEntries; ++i) {
+    EXPECT_EQ(geometry.entries[i].name, "p" + std::to_string(i));
+    EXPECT_EQ(geometry.entries[i].value, std::to_string(i));
+  }
+  const Entry *data = model.objects.at("array1d@0").find("data");
+  ASSERT_NE(data, nullptr);
+  ASSERT_EQ(data->items.size(), size_t(kItems));
+  for (int i = 0; i < kItems; ++i)
+    ASSERT_EQ(data->items[i], std::to_string(i)) << i;
+  for (int i = 1; i < kBlocks; ++i) {
+    const std::string id = "x@y@" + std::to_string(i);
+    const Block &block = model.objects.at(id);
+    EXPECT_EQ(block.id, id);
+    EXPECT_EQ(block.type, "x");
+    EXPECT_EQ(block.find("v")->value, std::to_string(i));
+    EXPECT_EQ(block.find("l")->items,
+              (std::vector<std::string>{"a" + std::to_string(i)}));
+  }
+  Model again;
+  EXPECT_FALSE(parseCapture(text + "x@y@17 {\n}\n", again, error));
+  EXPECT_NE(error.find("the ID 'x@y@17' is used twice"), std::string::npos);
 }
 
 TEST(ParserText, TrimKeepsALeadingCarriageReturn)

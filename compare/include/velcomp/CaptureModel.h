@@ -10,8 +10,11 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <memory>
+#include <new>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -77,9 +80,23 @@ struct Block
   ModelList<Entry> entries; // in file order
 
   // True when type begins with "array".
-  bool isArray() const;
+  bool isArray() const
+  {
+    return type.size() >= 5 && std::memcmp(type.data(), "array", 5) == 0;
+  }
   // The first entry with exactly this name, or null.
-  const Entry *find(std::string_view name) const;
+  const Entry *find(std::string_view name) const
+  {
+    // The first byte settles most names before the length-wise compare.
+    for (const Entry &entry : entries) {
+      if (entry.name.size() == name.size() &&
+          (name.empty() ||
+           (entry.name[0] == name[0] &&
+            std::memcmp(entry.name.data(), name.data(), name.size()) == 0)))
+        return &entry;
+    }
+    return nullptr;
+  }
 };
 
 // The object blocks of a capture by ID. Blocks are numbered in file order
@@ -123,11 +140,14 @@ public:
   ObjectMap &operator=(ObjectMap &&) noexcept;
   ~ObjectMap();
 
-  size_t size() const { return m_blocks.size(); }
-  bool empty() const { return m_blocks.empty(); }
+  size_t size() const { return m_size; }
+  bool empty() const { return m_size == 0; }
   // The number of the block with this ID in file order, or npos.
   size_t indexOf(std::string_view id) const;
-  const Block &byIndex(size_t index) const { return m_blocks[index]; }
+  const Block &byIndex(size_t index) const
+  {
+    return m_chunks[index >> kChunkBits].get()[index & (kChunk - 1)];
+  }
   // Throws std::out_of_range when there is no such block.
   const Block &at(std::string_view id) const;
   // The block, or an empty one when there is no such block.
@@ -151,14 +171,29 @@ private:
   const Order &order() const;
   void rehash(size_t slots);
   size_t hashedIndexOf(std::string_view id) const;
+  Block &slot(size_t index)
+  {
+    return m_chunks[index >> kChunkBits].get()[index & (kChunk - 1)];
+  }
 
-  std::vector<Block> m_blocks;
+  // Blocks live in chunks that never move, so the map grows without
+  // copying what it holds and without knowing the count in advance.
+  static constexpr size_t kChunkBits = 12;
+  static constexpr size_t kChunk = size_t(1) << kChunkBits;
+  struct FreeChunk
+  {
+    void operator()(Block *chunk) const;
+  };
+  std::vector<std::unique_ptr<Block, FreeChunk>> m_chunks;
+  size_t m_size{0};
+
   // IDs as the device writes them, type@n with n counted from 0 per type,
   // are found by type and number; any other ID in a hash table.
   struct Numbered
   {
+    uint64_t head, tail; // the type's first and last 8 bytes, see typeKey
     std::string_view type;
-    std::vector<size_t> indexes; // block number + 1, 0 for none
+    std::vector<uint32_t> indexes; // block number + 1, 0 for none
   };
   std::vector<Numbered> m_numbered;
   const Numbered *numberedTable(std::string_view type) const;
@@ -178,8 +213,67 @@ public:
     return static_cast<T *>(raw(n * sizeof(T), alignof(T)));
   }
 
+  // Elements added one at a time, in place at the end of the arena, while
+  // their number is not known yet; when they outgrow the room left they
+  // move once to a larger chunk. One run at a time, and no allocate while
+  // it is open.
+  template <typename T> class Run
+  {
+  public:
+    explicit Run(ModelArena &arena) : m_arena(arena) {}
+    void start()
+    {
+      static_assert(alignof(T) <= alignof(std::max_align_t), "alignment");
+      size_t bytes;
+      m_begin = static_cast<T *>(m_arena.tail(alignof(T), bytes));
+      m_room = bytes / sizeof(T);
+      m_size = 0;
+    }
+    T &add()
+    {
+      if (m_size == m_room)
+        moveOn();
+      return *new (m_begin + m_size++) T();
+    }
+    size_t size() const { return m_size; }
+    // The elements added since start; they stay where they are.
+    ModelList<T> finish()
+    {
+      m_arena.take(m_size * sizeof(T));
+      return ModelList<T>::view(m_begin, m_size);
+    }
+
+  private:
+    void moveOn()
+    {
+      const size_t room = m_size < 16 ? 32 : 2 * m_size;
+      if (room > size_t(-1) / 2 / sizeof(T))
+        throw std::length_error("a list too long for the memory");
+      T *fresh = static_cast<T *>(m_arena.fresh(room * sizeof(T)));
+      for (size_t i = 0; i < m_size; ++i)
+        new (fresh + i) T(std::move(m_begin[i]));
+      m_begin = fresh;
+      m_room = room;
+    }
+
+    ModelArena &m_arena;
+    T *m_begin{nullptr};
+    size_t m_room{0};
+    size_t m_size{0};
+  };
+
 private:
   void *raw(size_t bytes, size_t alignment);
+  // The free end of the current chunk, aligned, and how many bytes it has.
+  void *tail(size_t alignment, size_t &bytes);
+  // A new current chunk of at least this many bytes; its start.
+  void *fresh(size_t bytes);
+  // Marks this many bytes at the free end as used.
+  void take(size_t bytes)
+  {
+    m_next += bytes;
+    m_left -= bytes;
+  }
   std::vector<std::unique_ptr<unsigned char[]>> m_chunks;
   unsigned char *m_next{nullptr};
   size_t m_left{0};
@@ -195,8 +289,9 @@ struct Model
   bool hasCalls{false}; // format version 1 captures have no "calls" block
   Block calls;
 
-  // What the texts and lists above live in.
+  // What the entries and the list items above live in.
   ModelArena arena;
+  ModelArena itemArena;
   std::shared_ptr<const std::string> ownText; // the text, when handed over
 };
 
