@@ -273,6 +273,14 @@ private:
   };
   TrialCost trialCost(const std::string &path, std::string_view e,
                       std::string_view a);
+  // A trial that, when it succeeds, is followed by the real comparison of
+  // the pair; false, with nothing changed, when it fails.
+  bool matchByTrial(const std::string &path, std::string_view e,
+                    std::string_view a);
+  // kept: where the pairings of a successful trial may stand as those of
+  // the real comparison; set when they do.
+  TrialCost runTrial(const std::string &path, std::string_view e,
+                     std::string_view a, bool *kept);
   // Keeps the largest deviations of two differing float values, component
   // k of n, found at the path `where` gives.
   template <typename Where>
@@ -342,7 +350,8 @@ private:
   mutable std::vector<bool> m_patternUsed;
   uint64_t m_trialWork{0};
   size_t m_unorderedDepth{0};
-  std::string m_trialRootPath; // the array whose trials are running
+  size_t m_unorderedArraysMet{0}; // compareUnordered calls so far
+  std::string m_trialRootPath;    // the array whose trials are running
 };
 
 } // namespace anari::velcomp

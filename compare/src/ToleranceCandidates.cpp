@@ -2,7 +2,6 @@
 
 #include "EntriesByName.h"
 #include "FloatTolerance.h"
-#include "Fnv1a.h"
 
 #include <algorithm>
 #include <cmath>
@@ -24,13 +23,30 @@ constexpr size_t kMaxShapeDepth = 64;
 // Floats tried as the sort key of a bucket, from the first one on.
 constexpr size_t kSortPositions = 8;
 
-// One part of a shape: its kind, and a text that its length delimits.
-void token(Fnv1a &signature, char kind, std::string_view text = {})
+// The parts of a shape's token stream: a kind, or a kind and a text that
+// its length delimits, or a number.
+void mark(std::string &tokens, char kind)
 {
-  signature.bytes(std::string_view(&kind, 1));
-  signature.number(text.size());
-  signature.separator();
-  signature.bytes(text);
+  tokens += kind;
+}
+
+void number(std::string &tokens, uint64_t value)
+{
+  char bytes[sizeof value];
+  std::memcpy(bytes, &value, sizeof value);
+  tokens.append(bytes, sizeof bytes);
+}
+
+void token(std::string &tokens, char kind, std::string_view text)
+{
+  mark(tokens, kind);
+  number(tokens, text.size());
+  tokens += text;
+}
+
+uint64_t hashOf(std::string_view tokens)
+{
+  return std::hash<std::string_view>()(tokens);
 }
 
 // The lowest and highest value that may match x under the tolerances; wider
@@ -91,6 +107,12 @@ std::pair<double, double> reach(double x, bool isDouble,
   return {std::nextafter(lo, -kInf), std::nextafter(hi, kInf)};
 }
 
+size_t slotOf(size_t block)
+{
+  const uint64_t mixed = uint64_t(block) * 0x9e3779b97f4a7c15ull;
+  return size_t(mixed ^ (mixed >> 32));
+}
+
 } // namespace
 
 ToleranceCandidates::ToleranceCandidates(
@@ -106,14 +128,54 @@ ToleranceCandidates::ToleranceCandidates(
   }
 }
 
+const size_t *ToleranceCandidates::BlockTable::find(size_t block) const
+{
+  if (m_slots.empty())
+    return nullptr;
+  const size_t mask = m_slots.size() - 1;
+  for (size_t at = slotOf(block) & mask;; at = (at + 1) & mask) {
+    const auto &slot = m_slots[at];
+    if (slot.first == 0)
+      return nullptr;
+    if (slot.first == block + 1)
+      return &slot.second;
+  }
+}
+
+void ToleranceCandidates::BlockTable::set(size_t block, size_t value)
+{
+  if (2 * (m_used + 1) > m_slots.size()) {
+    std::vector<std::pair<size_t, size_t>> old(
+        std::max<size_t>(16, 2 * m_slots.size()));
+    old.swap(m_slots);
+    m_used = 0;
+    for (const auto &[key, kept] : old) {
+      if (key != 0)
+        set(key - 1, kept);
+    }
+  }
+  const size_t mask = m_slots.size() - 1;
+  for (size_t at = slotOf(block) & mask;; at = (at + 1) & mask) {
+    auto &slot = m_slots[at];
+    if (slot.first == block + 1) {
+      slot.second = value;
+      return;
+    }
+    if (slot.first == 0) {
+      slot = {block + 1, value};
+      ++m_used;
+      return;
+    }
+  }
+}
+
 // True when no object reachable from an open element is reachable from
 // another one too, or is paired already.
 bool ToleranceCandidates::disjoint(int side, const Items &items,
                                    const std::vector<size_t> &open) const
 {
   const ObjectIndex &index = m_index[side];
-  constexpr size_t kNobody = SIZE_MAX;
-  std::vector<size_t> owner(index.size(), kNobody);
+  BlockTable owner;
   std::vector<size_t> stack;
   const auto push = [&](std::string_view id) {
     if (id == "null")
@@ -127,16 +189,17 @@ bool ToleranceCandidates::disjoint(int side, const Items &items,
   for (const size_t element : open) {
     if (items[element] != "null" && !push(items[element]))
       return false;
-    if (!stack.empty() && owner[stack.back()] != kNobody)
+    if (!stack.empty() && owner.find(stack.back()))
       return false; // listed twice, or reached from another element
     while (!stack.empty()) {
       const size_t block = stack.back();
       stack.pop_back();
-      if (owner[block] == element)
-        continue;
-      if (owner[block] != kNobody)
+      if (const size_t *reachedFrom = owner.find(block)) {
+        if (*reachedFrom == element)
+          continue;
         return false;
-      owner[block] = element;
+      }
+      owner.set(block, element);
       const Block &b = index.block(block);
       const bool objectItems =
           b.isArray() && b.find("elementType") &&
@@ -178,8 +241,8 @@ void ToleranceCandidates::build(const Items &expected,
   }
 
   for (auto &[hash, bucket] : m_buckets) {
-    const Shape &first = m_actual.at(bucket.members.front());
-    const size_t floats = first.floats.size();
+    const Shape &first = m_actual[bucket.members.front()];
+    const size_t floats = first.count;
     if (floats == 0)
       continue;
     // Sort by the float that tells the members apart best: the one whose
@@ -190,12 +253,12 @@ void ToleranceCandidates::build(const Items &expected,
     for (size_t p = 0; p < floats && p < kSortPositions; ++p) {
       values.clear();
       for (const size_t k : bucket.members) {
-        const Shape &shape = m_actual.at(k);
-        if (shape.floats.size() == floats)
-          values.push_back(shape.floats[p]);
+        const Shape &shape = m_actual[k];
+        if (shape.count == floats)
+          values.push_back(floatOf(1, shape, p));
       }
       std::sort(values.begin(), values.end());
-      const bool isDouble = first.isDouble[p];
+      const bool isDouble = m_isDouble[1][first.begin + p];
       size_t groups = values.empty() ? 0 : 1;
       for (size_t j = 1; j < values.size(); ++j)
         groups += values[j] > reach(values[j - 1], isDouble, m_loosest).second;
@@ -205,9 +268,9 @@ void ToleranceCandidates::build(const Items &expected,
       }
     }
     for (const size_t k : bucket.members) {
-      const Shape &shape = m_actual.at(k);
-      if (shape.floats.size() == floats)
-        bucket.byValue.emplace_back(shape.floats[bucket.position], k);
+      const Shape &shape = m_actual[k];
+      if (shape.count == floats)
+        bucket.byValue.emplace_back(floatOf(1, shape, bucket.position), k);
       else
         bucket.unsorted.push_back(k);
     }
@@ -217,43 +280,39 @@ void ToleranceCandidates::build(const Items &expected,
 
 void ToleranceCandidates::shapeOf(int side, std::string_view id, Shape &shape)
 {
-  if (id == "null") {
-    Fnv1a signature;
-    token(signature, 'n');
-    shape.hash = signature.value();
-    return;
-  }
-  shapeOfBlock(side, m_index[side].find(id), 0, shape);
+  m_tokens.clear();
+  shape.begin = m_floats[side].size();
+  if (id == "null")
+    mark(m_tokens, 'n');
+  else
+    tokensOfBlock(side, m_index[side].find(id), 0);
+  shape.count = m_floats[side].size() - shape.begin;
+  shape.hash = hashOf(m_tokens);
 }
 
-void ToleranceCandidates::shapeOfBlock(int side, size_t block, size_t depth,
-                                       Shape &shape)
+void ToleranceCandidates::tokensOfBlock(int side, size_t block, size_t depth)
 {
-  Fnv1a signature;
   const Block &b = m_index[side].block(block);
   if (b.isArray()) {
     // The elements themselves are left to the trial: values may be stored
     // inline on one side and in a blob on the other.
     const Entry *type = b.find("elementType");
     const Entry *dimensions = b.find("dimensions");
-    token(signature, 'A', type ? std::string_view(type->value) : "");
-    token(signature, 'D',
-          dimensions ? std::string_view(dimensions->value) : "");
-    shape.hash = signature.value();
+    token(m_tokens, 'A', type ? std::string_view(type->value) : "");
+    token(m_tokens, 'D', dimensions ? std::string_view(dimensions->value) : "");
     return;
   }
 
   m_computing[side].push_back(block);
-  token(signature, b.hasSubtype ? 'S' : 's', b.subtype);
+  token(m_tokens, b.hasSubtype ? 'S' : 's', b.subtype);
   const EntriesByName entries(b);
-  std::vector<std::string_view> parts;
   for (size_t n = 0; n < entries.size(); ++n) {
     const Entry &entry = *entries[n];
-    token(signature, 'E', entry.name);
-    token(signature, 'T', entry.type);
+    token(m_tokens, 'E', entry.name);
+    token(m_tokens, 'T', entry.type);
     if (detail::isObjectType(entry.type)) {
       if (entry.value == "null") {
-        token(signature, 'n');
+        mark(m_tokens, 'n');
         continue;
       }
       const size_t child = m_index[side].find(entry.value);
@@ -261,68 +320,71 @@ void ToleranceCandidates::shapeOfBlock(int side, size_t block, size_t depth,
       if (!m_deep || depth >= kMaxShapeDepth || child == ObjectIndex::kNone ||
           std::find(computing.begin(), computing.end(), child) !=
               computing.end()) {
-        token(signature, 'r');
+        mark(m_tokens, 'r');
         continue;
       }
-      auto known = m_known[side].find(child);
-      if (known == m_known[side].end()) {
-        Shape childShape;
-        shapeOfBlock(side, child, depth + 1, childShape);
-        known = m_known[side].emplace(child, std::move(childShape)).first;
+      if (const size_t *known = m_known[side].find(child)) {
+        // Reached before: the trial compares it by its partner.
+        mark(m_tokens, 'G');
+        number(m_tokens, *known);
+        continue;
       }
-      token(signature, 'R');
-      signature.number(known->second.hash);
-      shape.floats.insert(shape.floats.end(), known->second.floats.begin(),
-                          known->second.floats.end());
-      shape.isDouble.insert(shape.isDouble.end(),
-                            known->second.isDouble.begin(),
-                            known->second.isDouble.end());
+      // The object's own tokens are hashed on their own, so that reaching
+      // it again costs only that hash.
+      const size_t start = m_tokens.size();
+      tokensOfBlock(side, child, depth + 1);
+      const uint64_t hash = hashOf(std::string_view(m_tokens).substr(start));
+      m_tokens.resize(start);
+      m_known[side].set(child, hash);
+      mark(m_tokens, 'R');
+      number(m_tokens, hash);
     } else if (entry.isList) {
-      token(signature, 'L');
+      mark(m_tokens, 'L');
       for (std::string_view item : entry.items)
-        token(signature, 'I', item);
+        token(m_tokens, 'I', item);
     } else if (entry.type.compare(0, 11, "ANARI_FLOAT") == 0) {
       // As the trial reads them: item by item, numbers by the tolerances,
       // anything else as text.
       const bool isDouble = detail::layoutOf(entry.type).componentBytes == 8;
-      detail::splitTuple(entry.value, parts);
-      token(signature, 'F');
-      signature.number(parts.size());
-      for (std::string_view part : parts) {
+      detail::splitTuple(entry.value, m_parts);
+      mark(m_tokens, 'F');
+      number(m_tokens, m_parts.size());
+      for (std::string_view part : m_parts) {
         double value;
         if (!parseFloat(part, value))
-          token(signature, 't', part);
+          token(m_tokens, 't', part);
         else if (std::isnan(value))
-          token(signature, 'N');
+          mark(m_tokens, 'N');
         else if (std::isinf(value))
-          token(signature, value < 0 ? 'M' : 'P');
+          mark(m_tokens, value < 0 ? 'M' : 'P');
         else {
-          token(signature, 'f');
-          shape.floats.push_back(value);
-          shape.isDouble.push_back(isDouble);
+          mark(m_tokens, 'f');
+          m_floats[side].push_back(value);
+          m_isDouble[side].push_back(isDouble);
         }
       }
     } else {
-      token(signature, 'V', entry.value);
+      token(m_tokens, 'V', entry.value);
     }
   }
   m_computing[side].pop_back();
-  shape.hash = signature.value();
 }
 
 bool ToleranceCandidates::floatsMayMatch(const Shape &expected,
                                          const Shape &actual) const
 {
-  if (expected.floats.size() != actual.floats.size())
+  if (expected.count != actual.count)
     return true; // shapes that only share a hash: left to the trial
-  for (size_t p = 0; p < expected.floats.size(); ++p) {
-    if (!floatsMatch(expected.floats[p], actual.floats[p], expected.isDouble[p],
-                     m_loosest)) {
+  const double *x = &m_floats[0][expected.begin];
+  const double *y = &m_floats[1][actual.begin];
+  const uint8_t *isDouble = &m_isDouble[0][expected.begin];
+  for (size_t p = 0; p < expected.count; ++p) {
+    if (!floatsMatch(x[p], y[p], isDouble[p], m_loosest)) {
       m_comparedFloats += p + 1;
       return false;
     }
   }
-  m_comparedFloats += expected.floats.size();
+  m_comparedFloats += expected.count;
   return true;
 }
 
@@ -338,13 +400,14 @@ void ToleranceCandidates::candidates(size_t i, std::vector<size_t> &out) const
   if (found == m_buckets.end())
     return;
   const Bucket &bucket = found->second;
-  const size_t floats = m_actual.at(bucket.members.front()).floats.size();
-  if (floats == 0 || shape.floats.size() != floats) {
+  const size_t floats = m_actual.at(bucket.members.front()).count;
+  if (floats == 0 || shape.count != floats) {
     out = bucket.members;
     return;
   }
-  const auto [lo, hi] = reach(shape.floats[bucket.position],
-                              shape.isDouble[bucket.position], m_loosest);
+  const auto [lo, hi] =
+      reach(floatOf(0, shape, bucket.position),
+            m_isDouble[0][shape.begin + bucket.position], m_loosest);
   auto at = std::lower_bound(bucket.byValue.begin(), bucket.byValue.end(),
                              std::make_pair(lo, size_t(0)));
   for (; at != bucket.byValue.end() && at->first <= hi; ++at) {

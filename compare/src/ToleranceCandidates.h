@@ -17,6 +17,8 @@
 // The shape follows references into the objects an element refers to only
 // when no such object is shared between elements of a side or already
 // paired: a paired object is compared by its partner alone, not by content.
+// For the same reason an object that an element reaches a second time adds
+// only its hash the second time: the trial then compares it by its partner.
 // Floats are checked under the loosest tolerances any path rule gives; with
 // paths left out of the comparison every open element is a candidate.
 
@@ -29,6 +31,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <string>
 #include <string_view>
 #include <unordered_map>
 #include <vector>
@@ -58,11 +61,11 @@ public:
   uint64_t comparedFloats() const { return m_comparedFloats; }
 
 private:
+  // A shape's hash and its floats, which lie in m_floats of its side.
   struct Shape
   {
     uint64_t hash{0};
-    std::vector<double> floats;
-    std::vector<bool> isDouble;
+    size_t begin{0}, count{0};
   };
   struct Bucket
   {
@@ -71,12 +74,30 @@ private:
     std::vector<std::pair<double, size_t>> byValue;
     std::vector<size_t> unsorted; // members of another float count
   };
+  // Block numbers to a value, for the few blocks an array's elements reach:
+  // one table, not a slot for every block of the capture per array.
+  class BlockTable
+  {
+  public:
+    // The value of the block, or null.
+    const size_t *find(size_t block) const;
+    void set(size_t block, size_t value);
 
+  private:
+    std::vector<std::pair<size_t, size_t>> m_slots; // key + 1, 0 when free
+    size_t m_used{0};
+  };
   bool disjoint(int side, const Items &items,
                 const std::vector<size_t> &open) const;
   void shapeOf(int side, std::string_view id, Shape &shape);
-  void shapeOfBlock(int side, size_t block, size_t depth, Shape &shape);
+  // Appends the tokens of the block to m_tokens and its floats to
+  // m_floats[side].
+  void tokensOfBlock(int side, size_t block, size_t depth);
   bool floatsMayMatch(const Shape &expected, const Shape &actual) const;
+  double floatOf(int side, const Shape &shape, size_t p) const
+  {
+    return m_floats[side][shape.begin + p];
+  }
 
   const std::array<ObjectIndex, 2> &m_index;
   DiffOptions m_loosest; // the widest tolerances of any path
@@ -88,8 +109,15 @@ private:
   std::vector<Shape> m_actual;   // by actual index (open ones only)
   std::unordered_map<uint64_t, Bucket> m_buckets;
   mutable uint64_t m_comparedFloats{0};
-  // Shapes of referenced objects, per side by block number.
-  std::array<std::unordered_map<size_t, Shape>, 2> m_known;
+  // The floats of all shapes of a side, and whether each is a double.
+  std::array<std::vector<double>, 2> m_floats;
+  std::array<std::vector<uint8_t>, 2> m_isDouble;
+  // The token stream of the shape being read, hashed when it is complete.
+  std::string m_tokens;
+  std::vector<std::string_view> m_parts;
+  // The shape hashes of referenced objects read already, per side by block
+  // number.
+  std::array<BlockTable, 2> m_known;
   std::array<std::vector<size_t>, 2> m_computing; // blocks on the way down
 };
 

@@ -198,15 +198,48 @@ bool Differ::trial(const std::string &path, std::string_view e,
 Differ::TrialCost Differ::trialCost(const std::string &path, std::string_view e,
                                     std::string_view a)
 {
+  return runTrial(path, e, a, nullptr);
+}
+
+bool Differ::matchByTrial(const std::string &path, std::string_view e,
+                          std::string_view a)
+{
+  bool kept = false;
+  if (runTrial(path, e, a, &kept).differences != 0)
+    return false;
+  if (!kept)
+    compareRef(path, e, a);
+  return true;
+}
+
+Differ::TrialCost Differ::runTrial(const std::string &path, std::string_view e,
+                                   std::string_view a, bool *kept)
+{
   const size_t logLength = m_pairLog.size();
   const size_t nodes = m_nodes.size();
   const size_t segments = m_segments.size();
   const bool wasProbing = m_probing;
   const size_t probeCount = m_probeCount;
   const size_t probeStructure = m_probeStructure;
+  const size_t unorderedArrays = m_unorderedArraysMet;
   m_probing = true;
   compareRef(path, e, a);
   m_probing = wasProbing;
+  const TrialCost cost{m_probeStructure - probeStructure,
+                       m_probeCount - probeCount};
+  // The differences of a trial are its own: an enclosing trial counts only
+  // the real comparisons made inside it, not the failed attempts of this one.
+  m_probeCount = probeCount;
+  m_probeStructure = probeStructure;
+  // A successful trial outside any other walked the two subgraphs as the
+  // real comparison would, to the same pairings and first paths, and found
+  // nothing to record. One that met an unordered array is undone all the
+  // same: the real comparison counts the work of that array's trials.
+  if (kept && !wasProbing && cost.differences == 0 &&
+      m_unorderedArraysMet == unorderedArrays) {
+    *kept = true;
+    return cost;
+  }
   // An object paired inside a trial was never paired for real, so the
   // first path it got belongs to the trial too and goes with its pairing.
   while (m_pairLog.size() > logLength) {
@@ -217,12 +250,6 @@ Differ::TrialCost Differ::trialCost(const std::string &path, std::string_view e,
   }
   m_nodes.resize(nodes);
   m_segments.resize(segments);
-  const TrialCost cost{m_probeStructure - probeStructure,
-                       m_probeCount - probeCount};
-  // The differences of a trial are its own: an enclosing trial counts only
-  // the real comparisons made inside it, not the failed attempts of this one.
-  m_probeCount = probeCount;
-  m_probeStructure = probeStructure;
   return cost;
 }
 
@@ -240,6 +267,7 @@ namespace {
 void Differ::compareUnordered(const std::string &path, const Items &eItems,
                               const Items &aItems)
 {
+  ++m_unorderedArraysMet;
   std::vector<bool> matchedE(eItems.size(), false);
   std::vector<bool> matchedA(aItems.size(), false);
   for (const auto &[i, k] : exactMatches(eItems, aItems, matchedE, matchedA))
@@ -339,12 +367,11 @@ void Differ::matchWithinTolerance(const std::string &path, const Items &eItems,
         continue;
       if (!paired && e != "null" && (a == "null" || visit(1, a).paired))
         continue;
-      if (!trial(at, e, a))
+      if (!matchByTrial(at, e, a))
         continue;
       matchedE[i] = true;
       matchedA[k] = true;
       --openCount;
-      compareRef(at, e, a);
       break;
     }
   }

@@ -231,6 +231,54 @@ TEST(Unordered, FailedTrialLeavesNoPairingBehind)
   EXPECT_EQ(result.status, 0) << result.report();
 }
 
+// Objects paired while an element was matched within tolerance keep the
+// path at which that matching reached them, as any later reference shows.
+TEST(Unordered, ObjectsMatchedWithinToleranceKeepTheirFirstPath)
+{
+  const auto scene = [](const Lines &radii) {
+    std::string text = surfaces(radii);
+    text.replace(text.find("}\n"), 0, "  zz ANARI_GEOMETRY geometry@s0\n");
+    return text;
+  };
+  // Expected geometry@s0 (radius 1) pairs with actual geometry@s1.
+  EXPECT_EQ(
+      messages(diffTexts(scene({"1", "2"}), scene({"2.0000001", "1.0000001"}),
+                         allUnordered(1e-6))),
+      (Lines{"zz: expected the object also at "
+             "world.surface[0].geometry, got another object"}));
+}
+
+// Surfaces that name their geometry twice: the second reference compares
+// the geometry by its partner, so a copy of it does not match.
+TEST(Unordered, ObjectsReachedTwiceMatchOnlyTheirPartner)
+{
+  const auto scene = [](const Lines &radii, bool copies) {
+    std::string text = surfaces(radii);
+    for (size_t i = 0; i < radii.size(); ++i) {
+      const std::string n = "s" + std::to_string(i);
+      const std::string header = "surface@" + n + " {\n";
+      text.replace(text.find(header), header.size(),
+                   header + "  again ANARI_GEOMETRY geometry@" +
+                       (copies ? "c" : "") + n + "\n");
+      if (copies) {
+        text += "geometry@c" + n + " \"sphere\" {\n  radius ANARI_FLOAT32 " +
+                radii[i] + "\n}\n";
+      }
+    }
+    return text;
+  };
+  const Lines e = {"1", "2", "3"};
+  const Lines a = {"3.0000001", "1.0000001", "2.0000001"};
+  EXPECT_EQ(
+      diffTexts(scene(e, false), scene(a, false), allUnordered(1e-6)).report(),
+      "the captures match\n");
+  EXPECT_EQ(
+      diffTexts(scene(e, false), scene(a, true), allUnordered(1e-6)).status, 1);
+  EXPECT_EQ(
+      diffTexts(scene(e, true), scene(a, true), allUnordered(1e-6)).report(),
+      "the captures match\n");
+}
+
 // Two instances whose groups' surfaces only match within tolerance and in
 // reverse order, so that matching them needs failed inner trials.
 std::string nested(bool actual)
