@@ -141,6 +141,13 @@ void Differ::compareValueArray(const std::string &path, const Block &bE,
   const Entry *blobA = bA.find("blob");
   if (blobE && blobA && blobE->value == blobA->value)
     return;
+  // Equal inline texts read as equal elements, so nothing needs reading;
+  // a trial still counts the elements as compared.
+  if (!blobE && !blobA && dataItems(bE) == dataItems(bA)) {
+    if (m_probing)
+      countTrialWork(dataItems(bE).size() * kInlineElementWork);
+    return;
+  }
 
   const std::optional<uint64_t> count = detail::elementCountOf(dimensions);
   const Elements eE = elementsOf(0, bE, elementType, count);
@@ -400,22 +407,6 @@ bool Differ::tuplesMatch(std::string_view typeName,
   return tuplesMatch(typeName, expectedValue, actualValue, m_options);
 }
 
-const DecodedTuple &Differ::decodedTuple(std::string_view value) const
-{
-  auto known = m_decodedTuples.find(value.data());
-  if (known != m_decodedTuples.end() && known->second.first == value.size())
-    return known->second.second;
-  DecodedTuple tuple;
-  detail::splitTuple(value, tuple.parts);
-  tuple.values.resize(tuple.parts.size());
-  tuple.readable.resize(tuple.parts.size());
-  for (size_t k = 0; k < tuple.parts.size(); ++k)
-    tuple.readable[k] = parseFloat(tuple.parts[k], tuple.values[k]);
-  auto &slot = m_decodedTuples[value.data()];
-  slot = {value.size(), std::move(tuple)};
-  return slot.second;
-}
-
 bool Differ::valuesMatch(const Entry &expected, const Entry &actual,
                          const DiffOptions &tolerances) const
 {
@@ -424,16 +415,18 @@ bool Differ::valuesMatch(const Entry &expected, const Entry &actual,
   // In a trial: the same as tuplesMatch, on parts read once per comparison.
   if (expected.value == actual.value)
     return true;
-  const DecodedTuple &pe = decodedTuple(expected.value);
-  const DecodedTuple &pa = decodedTuple(actual.value);
-  if (pe.parts.size() != pa.parts.size())
+  const DecodedTuples &parts = m_decodedTuples;
+  const DecodedTuples::Span pe = m_decodedTuples.decode(expected.value);
+  const DecodedTuples::Span pa = m_decodedTuples.decode(actual.value);
+  if (pe.size != pa.size)
     return false;
   const bool isDouble = detail::layoutOf(expected.type).componentBytes == 8;
-  for (size_t k = 0; k < pe.parts.size(); ++k) {
-    if (pe.readable[k] && pa.readable[k]) {
-      if (!floatsMatch(pe.values[k], pa.values[k], isDouble, tolerances))
+  for (size_t k = 0; k < pe.size; ++k) {
+    const size_t x = pe.begin + k, y = pa.begin + k;
+    if (parts.readable(x) && parts.readable(y)) {
+      if (!floatsMatch(parts.value(x), parts.value(y), isDouble, tolerances))
         return false;
-    } else if (pe.parts[k] != pa.parts[k]) {
+    } else if (parts.part(x) != parts.part(y)) {
       return false;
     }
   }

@@ -3,6 +3,7 @@
 // The comparison engine: walks the object graphs of two parsed captures in
 // step from their frames and records every difference in a DiffResult.
 
+#include "DecodedTuples.h"
 #include "Elements.h"
 #include "EntriesByName.h"
 #include "Fnv1a.h"
@@ -102,7 +103,6 @@ public:
   // tuplesMatch of two float entries; in trials on parts read once.
   bool valuesMatch(const detail::Entry &expected, const detail::Entry &actual,
                    const DiffOptions &tolerances) const;
-  const DecodedTuple &decodedTuple(std::string_view value) const;
   // The same under the tolerances of the given options.
   bool tuplesMatch(std::string_view typeName, std::string_view expectedValue,
                    std::string_view actualValue,
@@ -338,8 +338,7 @@ private:
   // block, the parts of float values by their text (which the models hold).
   mutable std::unordered_map<const detail::Block *, DecodedItems>
       m_decodedItems;
-  mutable std::unordered_map<const char *, std::pair<size_t, DecodedTuple>>
-      m_decodedTuples;
+  mutable DecodedTuples m_decodedTuples;
   size_t m_probeCount{0};
   size_t m_probeStructure{0}; // the structural share of m_probeCount
 

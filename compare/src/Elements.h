@@ -29,14 +29,6 @@ struct DecodedItems
   std::vector<uint8_t> readable; // per element: read as numbers of its kind
 };
 
-// The parts of a float value text, read once in the same sense.
-struct DecodedTuple
-{
-  std::vector<std::string_view> parts;
-  std::vector<double> values;
-  std::vector<uint8_t> readable;
-};
-
 struct Elements
 {
   detail::Layout layout;

@@ -117,9 +117,9 @@ size_t slotOf(size_t block)
 
 ToleranceCandidates::ToleranceCandidates(
     const std::array<ObjectIndex, 2> &index, const DiffOptions &options,
-    IsPaired isPaired)
+    IsPaired isPaired, DecodedTuples &tuples)
     : m_index(index), m_loosest(options), m_filter(options.ignorePaths.empty()),
-      m_isPaired(std::move(isPaired))
+      m_isPaired(std::move(isPaired)), m_tuples(tuples)
 {
   for (const PathTolerance &rule : options.pathTolerances) {
     m_loosest.absTol = std::max(m_loosest.absTol, rule.absTol);
@@ -346,13 +346,13 @@ void ToleranceCandidates::tokensOfBlock(int side, size_t block, size_t depth)
       // As the trial reads them: item by item, numbers by the tolerances,
       // anything else as text.
       const bool isDouble = detail::layoutOf(entry.type).componentBytes == 8;
-      detail::splitTuple(entry.value, m_parts);
+      const DecodedTuples::Span parts = m_tuples.decode(entry.value);
       mark(m_tokens, 'F');
-      number(m_tokens, m_parts.size());
-      for (std::string_view part : m_parts) {
-        double value;
-        if (!parseFloat(part, value))
-          token(m_tokens, 't', part);
+      number(m_tokens, parts.size);
+      for (size_t p = parts.begin; p < parts.begin + parts.size; ++p) {
+        const double value = m_tuples.value(p);
+        if (!m_tuples.readable(p))
+          token(m_tokens, 't', m_tuples.part(p));
         else if (std::isnan(value))
           mark(m_tokens, 'N');
         else if (std::isinf(value))

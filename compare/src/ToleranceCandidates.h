@@ -22,6 +22,7 @@
 // Floats are checked under the loosest tolerances any path rule gives; with
 // paths left out of the comparison every open element is a candidate.
 
+#include "DecodedTuples.h"
 #include "ObjectIndex.h"
 
 #include "velcomp/CaptureModel.h"
@@ -45,8 +46,10 @@ public:
   // Whether the object with this ID of a side is paired at present.
   using IsPaired = std::function<bool(int side, std::string_view id)>;
 
+  // Float values are read through `tuples`, where the trials find them.
   ToleranceCandidates(const std::array<ObjectIndex, 2> &index,
-                      const DiffOptions &options, IsPaired isPaired);
+                      const DiffOptions &options, IsPaired isPaired,
+                      DecodedTuples &tuples);
 
   // Shapes of the open (unmatched) elements of both arrays.
   void build(const Items &expected, const std::vector<size_t> &openExpected,
@@ -103,6 +106,7 @@ private:
   DiffOptions m_loosest; // the widest tolerances of any path
   bool m_filter{true};   // false: every open element is a candidate
   IsPaired m_isPaired;
+  DecodedTuples &m_tuples;
   bool m_deep{false};
   std::vector<size_t> m_openActual;
   std::vector<Shape> m_expected; // by expected index (open ones only)
@@ -114,7 +118,6 @@ private:
   std::array<std::vector<uint8_t>, 2> m_isDouble;
   // The token stream of the shape being read, hashed when it is complete.
   std::string m_tokens;
-  std::vector<std::string_view> m_parts;
   // The shape hashes of referenced objects read already, per side by block
   // number.
   std::array<BlockTable, 2> m_known;

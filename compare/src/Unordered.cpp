@@ -284,26 +284,28 @@ std::vector<std::pair<size_t, size_t>>
 Differ::exactMatches(const Items &eItems, const Items &aItems,
                      std::vector<bool> &matchedE, std::vector<bool> &matchedA)
 {
-  // Actual indexes by hash, in ascending order. They are taken in that
-  // order, so the unmatched ones of a bucket start at `next`.
-  struct Bucket
-  {
-    std::vector<size_t> indexes;
-    size_t next{0};
-  };
-  std::unordered_map<uint64_t, Bucket> byHash;
+  // Actual indexes by hash, ascending within a hash. They are taken in that
+  // order, so the unmatched ones of a run of equal hashes start at the
+  // run's cursor, kept at its first position.
+  std::vector<std::pair<uint64_t, size_t>> byHash(aItems.size());
   for (size_t k = 0; k < aItems.size(); ++k)
-    byHash[structuralHash(1, aItems[k])].indexes.push_back(k);
+    byHash[k] = {structuralHash(1, aItems[k]), k};
+  std::sort(byHash.begin(), byHash.end());
+  std::vector<size_t> taken(byHash.size(), 0);
 
   std::vector<std::pair<size_t, size_t>> pairs;
   for (size_t i = 0; i < eItems.size(); ++i) {
-    const auto found = byHash.find(structuralHash(0, eItems[i]));
-    if (found == byHash.end())
+    const uint64_t hash = structuralHash(0, eItems[i]);
+    const auto run = std::lower_bound(byHash.begin(), byHash.end(),
+                                      std::pair(hash, size_t(0)));
+    if (run == byHash.end() || run->first != hash)
       continue;
-    Bucket &bucket = found->second;
-    if (bucket.next == bucket.indexes.size())
+    const size_t first = size_t(run - byHash.begin());
+    const size_t next = first + taken[first];
+    if (next == byHash.size() || byHash[next].first != hash)
       continue;
-    const size_t k = bucket.indexes[bucket.next++];
+    ++taken[first];
+    const size_t k = byHash[next].second;
     matchedE[i] = true;
     matchedA[k] = true;
     pairs.emplace_back(i, k);
@@ -333,7 +335,8 @@ void Differ::matchWithinTolerance(const std::string &path, const Items &eItems,
   // among all open elements.
   ToleranceCandidates candidates(
       m_index, m_options,
-      [this](int side, std::string_view id) { return visit(side, id).paired; });
+      [this](int side, std::string_view id) { return visit(side, id).paired; },
+      m_decodedTuples);
   candidates.build(eItems, openE, aItems, openA);
   std::vector<size_t> tried;
   size_t openCount = openA.size();

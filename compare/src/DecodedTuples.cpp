@@ -1,0 +1,58 @@
+#include "DecodedTuples.h"
+
+#include "FloatTolerance.h"
+
+#include "velcomp/CaptureModel.h"
+
+#include <algorithm>
+
+namespace anari::velcomp {
+
+size_t DecodedTuples::slotOf(const char *data, size_t length) const
+{
+  uint64_t mixed =
+      (uint64_t(reinterpret_cast<uintptr_t>(data)) ^ (uint64_t(length) << 48)) *
+      0x9e3779b97f4a7c15ull;
+  mixed ^= mixed >> 29;
+  return size_t(mixed) & (m_slots.size() - 1);
+}
+
+void DecodedTuples::grow()
+{
+  std::vector<Slot> old(std::max<size_t>(64, 2 * m_slots.size()));
+  old.swap(m_slots);
+  for (const Slot &slot : old) {
+    if (slot.span.size == 0)
+      continue;
+    size_t at = slotOf(slot.data, slot.length);
+    while (m_slots[at].span.size != 0)
+      at = (at + 1) & (m_slots.size() - 1);
+    m_slots[at] = slot;
+  }
+}
+
+DecodedTuples::Span DecodedTuples::decode(std::string_view text)
+{
+  if (2 * (m_used + 1) > m_slots.size())
+    grow();
+  size_t at = slotOf(text.data(), text.size());
+  for (; m_slots[at].span.size != 0; at = (at + 1) & (m_slots.size() - 1)) {
+    const Slot &slot = m_slots[at];
+    if (slot.data == text.data() && slot.length == text.size())
+      return slot.span;
+  }
+  detail::splitTuple(text, m_split);
+  const Span span{m_parts.size(), m_split.size()};
+  for (std::string_view part : m_split) {
+    double value = 0;
+    const bool readable = parseFloat(part, value);
+    m_parts.push_back(part);
+    m_values.push_back(value);
+    m_readable.push_back(readable);
+  }
+  m_slots[at] = Slot{text.data(), text.size(), span};
+  ++m_used;
+  return span;
+}
+
+} // namespace anari::velcomp
