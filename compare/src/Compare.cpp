@@ -1,5 +1,6 @@
 #include "velcomp/Compare.h"
 
+#include "Alongside.h"
 #include "CaptureFileLike.h"
 #include "Differ.h"
 #include "InvalidCapture.h"
@@ -21,37 +22,41 @@ DiffResult errorResult(const std::string &message)
 
 const char *const kOutOfMemory = "not enough memory to compare the captures";
 
-// sameText: the two captures have one text, given in expected.text. Equal
-// texts parse to equal models, so one model then serves both sides: the
-// engine only reads the models and keeps what it learns of each side apart.
-DiffResult compareParsed(const Capture &expected, const Capture &actual,
-                         bool sameText, const DiffOptions &options,
+// One side's model once its text is parsed.
+struct Parsed
+{
+  detail::Model model;
+  bool ok{true};
+  std::string error;
+
+  void parse(const std::string &text)
+  {
+    ok = detail::parseCapture(text, model, error);
+  }
+};
+
+// The parse errors in the order of the sides, or the comparison of the two
+// models. actualParsed is null when both captures have one text: equal texts
+// parse to equal models, so one model then serves both sides (the engine only
+// reads the models and keeps what it learns of each side apart).
+DiffResult compareModels(const Capture &expected, const Capture &actual,
+                         const Parsed &expectedParsed,
+                         const Parsed *actualParsed, const DiffOptions &options,
                          const EngineLimits &limits)
 {
-  DiffResult result;
-  detail::Model expectedModel, actualModel;
-  std::string error;
-  if (!detail::parseCapture(expected.text, expectedModel, error)) {
-    result.status = 2;
-    result.error = "the expected capture: " + error;
-    return result;
-  }
-  if (!sameText && !detail::parseCapture(actual.text, actualModel, error)) {
-    result.status = 2;
-    result.error = "the actual capture: " + error;
-    return result;
-  }
+  if (!expectedParsed.ok)
+    return errorResult("the expected capture: " + expectedParsed.error);
+  if (actualParsed && !actualParsed->ok)
+    return errorResult("the actual capture: " + actualParsed->error);
 
+  DiffResult result;
   try {
-    Differ differ(expected, actual, expectedModel,
-                  sameText ? expectedModel : actualModel, options, &result,
-                  limits);
+    Differ differ(expected, actual, expectedParsed.model,
+                  actualParsed ? actualParsed->model : expectedParsed.model,
+                  options, &result, limits);
     differ.compareAll();
   } catch (const InvalidCapture &invalid) {
-    result = DiffResult();
-    result.status = 2;
-    result.error = invalid.what();
-    return result;
+    return errorResult(invalid.what());
   }
   result.status = result.total > 0 ? 1 : 0;
   return result;
@@ -59,12 +64,10 @@ DiffResult compareParsed(const Capture &expected, const Capture &actual,
 
 // Memory runs out on huge inputs; that is an error result too, never an
 // exception out of the library.
-DiffResult compareGuarded(const Capture &expected, const Capture &actual,
-                          bool sameText, const DiffOptions &options,
-                          const EngineLimits &limits)
+template <typename Compare> DiffResult guarded(Compare &&compare)
 {
   try {
-    return compareParsed(expected, actual, sameText, options, limits);
+    return compare();
   } catch (const std::bad_alloc &) {
     return errorResult(kOutOfMemory);
   } catch (const std::length_error &) {
@@ -79,8 +82,19 @@ DiffResult diffCapturesWithLimits(const Capture &expected,
                                   const DiffOptions &options,
                                   const EngineLimits &limits)
 {
-  return compareGuarded(expected, actual, expected.text == actual.text, options,
-                        limits);
+  return guarded([&] {
+    const bool same = expected.text == actual.text;
+    Parsed expectedParsed, actualParsed;
+    // The two texts are parsed at once.
+    detail::alongside(
+        [&] {
+          if (!same)
+            actualParsed.parse(actual.text);
+        },
+        [&] { expectedParsed.parse(expected.text); });
+    return compareModels(expected, actual, expectedParsed,
+                         same ? nullptr : &actualParsed, options, limits);
+  });
 }
 
 DiffResult diffCaptures(const Capture &expected, const Capture &actual,
@@ -93,20 +107,30 @@ DiffResult diffCaptureFiles(const std::string &expectedPath,
                             const std::string &actualPath,
                             const DiffOptions &options)
 {
-  try {
+  return guarded([&] {
     Capture expected, actual;
     std::string error;
-    bool same = false;
-    if (!readCaptureFile(expectedPath, expected, error) ||
-        !detail::readCaptureFileLike(actualPath, expected.text, actual, same,
-                                     error))
+    if (!readCaptureFile(expectedPath, expected, error))
       return errorResult(error);
-    return compareGuarded(expected, actual, same, options, EngineLimits{});
-  } catch (const std::bad_alloc &) {
-    return errorResult(kOutOfMemory);
-  } catch (const std::length_error &) {
-    return errorResult(kOutOfMemory);
-  }
+    // While the expected text is parsed, the actual file is read against it
+    // and, unless it is the same text, parsed too.
+    bool read = false, same = false;
+    std::string readError;
+    Parsed expectedParsed, actualParsed;
+    detail::alongside(
+        [&] {
+          read = detail::readCaptureFileLike(actualPath, expected.text, actual,
+                                             same, readError);
+          if (read && !same)
+            actualParsed.parse(actual.text);
+        },
+        [&] { expectedParsed.parse(expected.text); });
+    if (!read)
+      return errorResult(readError);
+    return compareModels(expected, actual, expectedParsed,
+                         same ? nullptr : &actualParsed, options,
+                         EngineLimits{});
+  });
 }
 
 } // namespace anari::velcomp

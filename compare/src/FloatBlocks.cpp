@@ -8,6 +8,15 @@ namespace anari::velcomp {
 
 namespace {
 
+// The loops below get an AVX2 copy, picked when the program loads. Under
+// ThreadSanitizer they do not: the loader runs the picking code before the
+// sanitizer's runtime is ready for it.
+#if defined(__SANITIZE_THREAD__)
+#define AVX2_CLONE
+#else
+#define AVX2_CLONE [[gnu::target_clones("avx2", "default")]]
+#endif
+
 // Runs of a few thousand components, so that a miss is found early while
 // the loops stay long enough to vectorise.
 constexpr size_t kRun = 4096;
@@ -26,9 +35,8 @@ float singleBound(double absTol)
 
 // Singles under absTol alone, in single precision: twice as many per
 // instruction as in double.
-[[gnu::target_clones("avx2", "default")]] bool
-singlesWithin(const uint8_t *expected, const uint8_t *actual, size_t n,
-              float bound)
+AVX2_CLONE bool singlesWithin(const uint8_t *expected, const uint8_t *actual,
+                              size_t n, float bound)
 {
   for (size_t begin = 0; begin < n; begin += kRun) {
     const size_t end = std::min(n, begin + kRun);
@@ -67,16 +75,15 @@ bool within(const uint8_t *expected, const uint8_t *actual, size_t n,
   return true;
 }
 
-[[gnu::target_clones("avx2", "default")]] bool
-doublesWithin(const uint8_t *expected, const uint8_t *actual, size_t n,
-              double absTol, double relTol)
+AVX2_CLONE bool doublesWithin(const uint8_t *expected, const uint8_t *actual,
+                              size_t n, double absTol, double relTol)
 {
   return within<double>(expected, actual, n, absTol, relTol);
 }
 
-[[gnu::target_clones("avx2", "default")]] bool
-singlesWithinEither(const uint8_t *expected, const uint8_t *actual, size_t n,
-                    double absTol, double relTol)
+AVX2_CLONE bool singlesWithinEither(const uint8_t *expected,
+                                    const uint8_t *actual, size_t n,
+                                    double absTol, double relTol)
 {
   return within<float>(expected, actual, n, absTol, relTol);
 }

@@ -1,6 +1,9 @@
-// Two captures with one text are compared on one parsed model, and a capture
-// file read against another keeps no copy of what equals it. Both must give
-// exactly what comparing two separately read and parsed copies gives.
+// The two captures of a comparison are read and parsed at once. Two captures
+// with one text are compared on one parsed model, and a capture file read
+// against another keeps no copy of what equals it: both must give exactly
+// what comparing two separately read and parsed copies gives. Errors keep the
+// order of reading one after the other: the files, then the texts, expected
+// before actual.
 
 #include "CaptureFileLike.h"
 #include "CaptureFixtures.h"
@@ -169,6 +172,57 @@ TEST_F(SameTextFiles, ActualIsKeptWholeWhereverItParts)
         seen(anari::velcomp::diffCaptureFiles(expectedPath, actualPath, {})),
         seen(anari::velcomp::diffCaptures(expected, actual, {})))
         << i;
+  }
+}
+
+// Run once more under ThreadSanitizer, as every suite named Concurrent...
+class ConcurrentReading : public SameTextFiles
+{
+};
+
+TEST_F(ConcurrentReading, KeepsTheOrderOfErrors)
+{
+  const std::string good =
+      write("good.capture", captureText("frame@0 {\n  size ANARI_UINT32_VEC2 "
+                                        "(1, 1)\n}\n"));
+  const std::string other =
+      write("other.capture", captureText("frame@0 {\n  size ANARI_UINT32_VEC2 "
+                                         "(1, 2)\n}\n"));
+  const std::string broken =
+      write("broken.capture", captureText("frame@0 {\n"));
+  const std::string empty = write("empty.capture", "");
+  const std::string missing = (m_dir / "missing.capture").string();
+  const std::string unclosed = "line 2: the block 'frame@0' is not closed";
+  const std::string notACapture =
+      "not a capture: the first line is not 'anari-capture <version>'";
+  struct Case
+  {
+    std::string expected, actual, error;
+    int status;
+  };
+  const Case cases[] = {
+      {missing, broken, "cannot read '" + missing + "'", 2},
+      {broken, missing, "cannot read '" + missing + "'", 2},
+      {broken, empty, "the expected capture: " + unclosed, 2},
+      {empty, broken, "the expected capture: " + notACapture, 2},
+      {good, broken, "the actual capture: " + unclosed, 2},
+      {broken, broken, "the expected capture: " + unclosed, 2},
+      {good, other, "", 1},
+      {good, good, "", 0},
+  };
+  for (const Case &c : cases) {
+    const DiffResult files =
+        anari::velcomp::diffCaptureFiles(c.expected, c.actual, {});
+    EXPECT_EQ(files.status, c.status) << c.expected << " " << c.actual;
+    EXPECT_EQ(files.error, c.error) << c.expected << " " << c.actual;
+    if (c.expected == missing || c.actual == missing)
+      continue;
+    Capture expected, actual;
+    std::string error;
+    ASSERT_TRUE(anari::velcomp::readCaptureFile(c.expected, expected, error));
+    ASSERT_TRUE(anari::velcomp::readCaptureFile(c.actual, actual, error));
+    EXPECT_EQ(seen(anari::velcomp::diffCaptures(expected, actual, {})),
+              seen(files));
   }
 }
 
