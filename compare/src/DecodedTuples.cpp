@@ -8,13 +8,16 @@
 
 namespace anari::velcomp {
 
-size_t DecodedTuples::slotOf(const char *data, size_t length) const
+size_t DecodedTuples::slotOf(const char *data, size_t) const
 {
-  uint64_t mixed =
-      (uint64_t(reinterpret_cast<uintptr_t>(data)) ^ (uint64_t(length) << 48)) *
-      0x9e3779b97f4a7c15ull;
-  mixed ^= mixed >> 29;
-  return size_t(mixed) & (m_slots.size() - 1);
+  // The values of one object lie close together in the text, so the slots
+  // of one page of it lie together too: a page goes to a run of slots by a
+  // hash, its texts to slots in that run in their order. Entry values lie
+  // at least 16 bytes apart, one to a slot of the run.
+  const uint64_t at = uint64_t(reinterpret_cast<uintptr_t>(data));
+  uint64_t page = (at >> 12) * 0x9e3779b97f4a7c15ull;
+  page ^= page >> 29;
+  return size_t((page << 8) | ((at >> 4) & 0xff)) & (m_slots.size() - 1);
 }
 
 void DecodedTuples::grow()

@@ -23,32 +23,6 @@ constexpr size_t kMaxShapeDepth = 64;
 // Floats tried as the sort key of a bucket, from the first one on.
 constexpr size_t kSortPositions = 8;
 
-// The parts of a shape's token stream: a kind, or a kind and a text that
-// its length delimits, or a number.
-void mark(std::string &tokens, char kind)
-{
-  tokens += kind;
-}
-
-void number(std::string &tokens, uint64_t value)
-{
-  char bytes[sizeof value];
-  std::memcpy(bytes, &value, sizeof value);
-  tokens.append(bytes, sizeof bytes);
-}
-
-void token(std::string &tokens, char kind, std::string_view text)
-{
-  mark(tokens, kind);
-  number(tokens, text.size());
-  tokens += text;
-}
-
-uint64_t hashOf(std::string_view tokens)
-{
-  return std::hash<std::string_view>()(tokens);
-}
-
 // The lowest and highest value that may match x under the tolerances; wider
 // than needed, never narrower.
 std::pair<double, double> reach(double x, bool isDouble,
@@ -181,7 +155,7 @@ bool ToleranceCandidates::disjoint(int side, const Items &items,
     if (id == "null")
       return true;
     const size_t block = index.find(id);
-    if (block == ObjectIndex::kNone || m_isPaired(side, id))
+    if (block == ObjectIndex::kNone || m_isPaired(side, block))
       return false;
     stack.push_back(block);
     return true;
@@ -201,19 +175,23 @@ bool ToleranceCandidates::disjoint(int side, const Items &items,
       }
       owner.set(block, element);
       const Block &b = index.block(block);
-      const bool objectItems =
-          b.isArray() && b.find("elementType") &&
-          detail::isObjectType(b.find("elementType")->value);
-      for (const Entry &entry : b.entries) {
-        if (objectItems && entry.isList) {
+      if (b.isArray()) {
+        const Entry *type = b.find("elementType");
+        if (!type || !detail::isObjectType(type->value))
+          continue;
+        for (const Entry &entry : b.entries) {
+          if (!entry.isList)
+            continue;
           for (std::string_view item : entry.items) {
             if (!push(item))
               return false;
           }
-        } else if (!b.isArray() && detail::isObjectType(entry.type) &&
-                   !push(entry.value)) {
-          return false;
         }
+        continue;
+      }
+      for (const Entry &entry : b.entries) {
+        if (detail::isObjectType(entry.type) && !push(entry.value))
+          return false;
       }
     }
   }
@@ -280,14 +258,14 @@ void ToleranceCandidates::build(const Items &expected,
 
 void ToleranceCandidates::shapeOf(int side, std::string_view id, Shape &shape)
 {
-  m_tokens.clear();
+  m_tokens.truncate(0);
   shape.begin = m_floats[side].size();
   if (id == "null")
-    mark(m_tokens, 'n');
+    m_tokens.mark('n');
   else
     tokensOfBlock(side, m_index[side].find(id), 0);
   shape.count = m_floats[side].size() - shape.begin;
-  shape.hash = hashOf(m_tokens);
+  shape.hash = m_tokens.hashFrom(0);
 }
 
 void ToleranceCandidates::tokensOfBlock(int side, size_t block, size_t depth)
@@ -298,21 +276,21 @@ void ToleranceCandidates::tokensOfBlock(int side, size_t block, size_t depth)
     // inline on one side and in a blob on the other.
     const Entry *type = b.find("elementType");
     const Entry *dimensions = b.find("dimensions");
-    token(m_tokens, 'A', type ? std::string_view(type->value) : "");
-    token(m_tokens, 'D', dimensions ? std::string_view(dimensions->value) : "");
+    m_tokens.text('A', type ? std::string_view(type->value) : "");
+    m_tokens.text('D', dimensions ? std::string_view(dimensions->value) : "");
     return;
   }
 
   m_computing[side].push_back(block);
-  token(m_tokens, b.hasSubtype ? 'S' : 's', b.subtype);
+  m_tokens.text(b.hasSubtype ? 'S' : 's', b.subtype);
   const EntriesByName entries(b);
   for (size_t n = 0; n < entries.size(); ++n) {
     const Entry &entry = *entries[n];
-    token(m_tokens, 'E', entry.name);
-    token(m_tokens, 'T', entry.type);
+    m_tokens.text('E', entry.name);
+    m_tokens.text('T', entry.type);
     if (detail::isObjectType(entry.type)) {
       if (entry.value == "null") {
-        mark(m_tokens, 'n');
+        m_tokens.mark('n');
         continue;
       }
       const size_t child = m_index[side].find(entry.value);
@@ -320,51 +298,51 @@ void ToleranceCandidates::tokensOfBlock(int side, size_t block, size_t depth)
       if (!m_deep || depth >= kMaxShapeDepth || child == ObjectIndex::kNone ||
           std::find(computing.begin(), computing.end(), child) !=
               computing.end()) {
-        mark(m_tokens, 'r');
+        m_tokens.mark('r');
         continue;
       }
       if (const size_t *known = m_known[side].find(child)) {
         // Reached before: the trial compares it by its partner.
-        mark(m_tokens, 'G');
-        number(m_tokens, *known);
+        m_tokens.mark('G');
+        m_tokens.number(*known);
         continue;
       }
       // The object's own tokens are hashed on their own, so that reaching
       // it again costs only that hash.
       const size_t start = m_tokens.size();
       tokensOfBlock(side, child, depth + 1);
-      const uint64_t hash = hashOf(std::string_view(m_tokens).substr(start));
-      m_tokens.resize(start);
+      const uint64_t hash = m_tokens.hashFrom(start);
+      m_tokens.truncate(start);
       m_known[side].set(child, hash);
-      mark(m_tokens, 'R');
-      number(m_tokens, hash);
+      m_tokens.mark('R');
+      m_tokens.number(hash);
     } else if (entry.isList) {
-      mark(m_tokens, 'L');
+      m_tokens.mark('L');
       for (std::string_view item : entry.items)
-        token(m_tokens, 'I', item);
+        m_tokens.text('I', item);
     } else if (entry.type.compare(0, 11, "ANARI_FLOAT") == 0) {
       // As the trial reads them: item by item, numbers by the tolerances,
       // anything else as text.
       const bool isDouble = detail::layoutOf(entry.type).componentBytes == 8;
       const DecodedTuples::Span parts = m_tuples.decode(entry.value);
-      mark(m_tokens, 'F');
-      number(m_tokens, parts.size);
+      m_tokens.mark('F');
+      m_tokens.number(parts.size);
       for (size_t p = parts.begin; p < parts.begin + parts.size; ++p) {
         const double value = m_tuples.value(p);
         if (!m_tuples.readable(p))
-          token(m_tokens, 't', m_tuples.part(p));
+          m_tokens.text('t', m_tuples.part(p));
         else if (std::isnan(value))
-          mark(m_tokens, 'N');
+          m_tokens.mark('N');
         else if (std::isinf(value))
-          mark(m_tokens, value < 0 ? 'M' : 'P');
+          m_tokens.mark(value < 0 ? 'M' : 'P');
         else {
-          mark(m_tokens, 'f');
+          m_tokens.mark('f');
           m_floats[side].push_back(value);
           m_isDouble[side].push_back(isDouble);
         }
       }
     } else {
-      token(m_tokens, 'V', entry.value);
+      m_tokens.text('V', entry.value);
     }
   }
   m_computing[side].pop_back();

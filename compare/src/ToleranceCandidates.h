@@ -28,9 +28,11 @@
 #include "velcomp/CaptureModel.h"
 #include "velcomp/Compare.h"
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -43,8 +45,9 @@ class ToleranceCandidates
 {
 public:
   using Items = detail::ModelList<detail::Text>;
-  // Whether the object with this ID of a side is paired at present.
-  using IsPaired = std::function<bool(int side, std::string_view id)>;
+  // Whether the object of a side with this block number is paired at
+  // present.
+  using IsPaired = std::function<bool(int side, size_t block)>;
 
   // Float values are read through `tuples`, where the trials find them.
   ToleranceCandidates(const std::array<ObjectIndex, 2> &index,
@@ -116,8 +119,43 @@ private:
   // The floats of all shapes of a side, and whether each is a double.
   std::array<std::vector<double>, 2> m_floats;
   std::array<std::vector<uint8_t>, 2> m_isDouble;
-  // The token stream of the shape being read, hashed when it is complete.
-  std::string m_tokens;
+  // The token stream of the shape being read, hashed when it is complete:
+  // kinds, numbers, and texts that their lengths delimit.
+  class Tokens
+  {
+  public:
+    void mark(char kind) { put(&kind, 1); }
+    void number(uint64_t value) { put(&value, sizeof value); }
+    void text(char kind, std::string_view text)
+    {
+      mark(kind);
+      number(text.size());
+      put(text.data(), text.size());
+    }
+    size_t size() const { return m_size; }
+    void truncate(size_t size) { m_size = size; }
+    // The hash of the tokens from `start` on.
+    uint64_t hashFrom(size_t start) const
+    {
+      return std::hash<std::string_view>()(
+          std::string_view(m_bytes.data() + start, m_size - start));
+    }
+
+  private:
+    void put(const void *bytes, size_t n)
+    {
+      if (n == 0)
+        return;
+      if (n > m_bytes.size() - m_size)
+        m_bytes.resize(std::max(2 * m_bytes.size(), m_size + n));
+      std::memcpy(m_bytes.data() + m_size, bytes, n);
+      m_size += n;
+    }
+
+    std::vector<char> m_bytes;
+    size_t m_size{0};
+  };
+  Tokens m_tokens;
   // The shape hashes of referenced objects read already, per side by block
   // number.
   std::array<BlockTable, 2> m_known;

@@ -238,6 +238,7 @@ Differ::TrialCost Differ::runTrial(const std::string &path, std::string_view e,
   if (kept && !wasProbing && cost.differences == 0 &&
       m_unorderedArraysMet == unorderedArrays) {
     *kept = true;
+    m_pairLog.resize(logLength); // the real comparison keeps no log
     return cost;
   }
   // An object paired inside a trial was never paired for real, so the
@@ -335,7 +336,7 @@ void Differ::matchWithinTolerance(const std::string &path, const Items &eItems,
   // among all open elements.
   ToleranceCandidates candidates(
       m_index, m_options,
-      [this](int side, std::string_view id) { return visit(side, id).paired; },
+      [this](int side, size_t block) { return m_visits[side][block].paired; },
       m_decodedTuples);
   candidates.build(eItems, openE, aItems, openA);
   std::vector<size_t> tried;
