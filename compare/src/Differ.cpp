@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <iterator>
+#include <stdexcept>
 
 namespace anari::velcomp {
 
@@ -52,11 +53,8 @@ Differ::Differ(const Capture &expected, const Capture &actual,
   for (const std::string &pattern : options.unorderedArrays)
     m_patterns.push_back(segments(pattern));
   m_patternUsed.assign(m_patterns.size(), false);
-  for (int side = 0; side < 2; ++side) {
+  for (int side = 0; side < 2; ++side)
     m_visits[side].resize(m_index[side].size());
-    m_hashes[side].resize(m_index[side].size());
-    m_hashState[side].resize(m_index[side].size(), HashState::Unknown);
-  }
 }
 
 Differ::Visit &Differ::visit(int side, Id id)
@@ -284,6 +282,10 @@ size_t Differ::addNode()
     exceedLimit("the paths of the object graph take more than " +
                 std::to_string(m_limits.maxStoredPaths) + " bytes");
   }
+  // Visits keep node numbers in 32 bits; that many nodes would take a
+  // hundred gigabytes.
+  if (m_nodes.size() >= kNoPath)
+    throw std::length_error("too many path nodes");
   m_nodes.push_back(
       PathNode{top ? kNoNode : m_frames.back().node, m_segments.size(), size});
   m_segments.append(m_path, from, size);
@@ -358,16 +360,14 @@ void Differ::pair(Visit &visit, Id partner, size_t node)
 {
   visit.paired = true;
   visit.partner = partner;
-  if (!visit.hasFirstPath) {
-    visit.hasFirstPath = true;
-    visit.firstPath = node;
-  }
+  if (visit.firstPath == kNoPath)
+    visit.firstPath = uint32_t(node);
 }
 
 void Differ::unpair(Visit &visit)
 {
   visit.paired = false;
-  visit.hasFirstPath = false;
+  visit.firstPath = kNoPath;
 }
 
 void Differ::reportPairedElsewhere(const std::string &path, int side,

@@ -122,12 +122,13 @@ private:
   // What the walk knows of one object of one side: its partner while the
   // two are paired, and the path at which the walk first paired it (a node
   // of m_nodes). A trial's undo takes back both.
+  // There is one for every object block of each side, so it is kept small.
+  static constexpr uint32_t kNoPath = UINT32_MAX;
   struct Visit
   {
-    bool paired{false};
     Id partner;
-    bool hasFirstPath{false};
-    size_t firstPath{kNoNode};
+    uint32_t firstPath{kNoPath};
+    bool paired{false};
   };
 
   // The paths of all paired objects as a tree: each node is the path of its

@@ -114,6 +114,11 @@ void Differ::beginHash(int side, size_t index)
 // graphs take memory rather than stack.
 uint64_t Differ::structuralHash(int side, std::string_view id)
 {
+  // Only unordered arrays need hashes: the tables are made at the first.
+  if (m_hashState[side].empty()) {
+    m_hashes[side].resize(m_index[side].size());
+    m_hashState[side].resize(m_index[side].size(), HashState::Unknown);
+  }
   uint64_t known = 0;
   size_t index = 0;
   if (knownHash(side, id, known, index))
