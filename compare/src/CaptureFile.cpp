@@ -2,7 +2,6 @@
 
 #include "CaptureFileLike.h"
 
-#include <algorithm>
 #include <cstring>
 
 #include <filesystem>
@@ -78,9 +77,18 @@ bool readWhole(const std::string &path, std::string &text,
         continue;
       }
       same = false;
-      if (size < text.max_size())
-        text.reserve(std::max<size_t>(size_t(size), matched + got));
       text.assign(*like, 0, matched);
+      text.append(buffer.data(), got);
+      // The rest goes straight into the text, as for a file read alone.
+      if (size > text.size() && size < text.max_size()) {
+        const size_t have = text.size();
+        text.resize(size_t(size));
+        in.read(text.data() + have, std::streamsize(size - have));
+        text.resize(have + size_t(in.gcount()));
+        if (in.bad())
+          return false;
+      }
+      continue;
     }
     text.append(buffer.data(), got);
   }
