@@ -313,18 +313,31 @@ void Differ::enterObject(size_t node, const Block &bE, const Block &bA)
   pushFrame(FrameKind::Object, node);
   Frame &frame = m_frames.back();
   frame.namesE = EntriesByName(bE);
-  frame.namesA = EntriesByName(bA);
+  frame.sameBlock = &bE == &bA;
+  if (!frame.sameBlock)
+    frame.namesA = EntriesByName(bA);
 }
 
 void Differ::stepObject(size_t level)
 {
   Frame &frame = m_frames[level];
   m_path.resize(frame.pathLength);
-  while (!frame.merge.done(frame.namesE, frame.namesA)) {
+  for (;;) {
     const Entry *x, *y;
-    frame.merge.next(frame.namesE, frame.namesA, x, y);
+    if (frame.sameBlock) {
+      // Each entry faces itself: only references remain to be walked.
+      if (frame.merge.i == frame.namesE.size())
+        break;
+      x = y = frame.namesE[frame.merge.i++];
+    } else {
+      if (frame.merge.done(frame.namesE, frame.namesA))
+        break;
+      frame.merge.next(frame.namesE, frame.namesA, x, y);
+    }
     if (m_probing)
       countTrialWork(kObjectWork);
+    if (x == y && !detail::isObjectType(x->type))
+      continue;
     appendName(frame.pathLength, x ? x->name : y->name);
     if (!m_rules.ignores(m_path)) {
       if (x && y && x->type == y->type && detail::isObjectType(x->type)) {
@@ -333,8 +346,7 @@ void Differ::stepObject(size_t level)
         enterRef(x->value, y->value);
         return;
       }
-      if (x != y)
-        compareValueEntry(m_path, x, y);
+      compareValueEntry(m_path, x, y);
     }
     m_path.resize(frame.pathLength);
   }

@@ -157,8 +157,10 @@ private:
     FrameKind kind{FrameKind::Object};
     size_t pathLength{0}; // m_path up to here is the path of this level
     size_t node{kNoNode}; // and this its node
-    // Object: the entries of both blocks by name, walked together.
+    // Object: the entries of both blocks by name, walked together; of one
+    // block alone when it is met on both sides.
     EntriesByName namesE, namesA;
+    bool sameBlock{false};
     NameMerge merge;
     // Ordered object array: the items and the next index.
     const Items *itemsE{nullptr};
