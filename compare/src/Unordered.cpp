@@ -52,9 +52,20 @@ std::vector<const Entry *> sortedByName(const Block &b)
   entries.reserve(b.entries.size());
   for (const Entry &entry : b.entries)
     entries.push_back(&entry);
-  std::stable_sort(
-      entries.begin(), entries.end(),
-      [](const Entry *x, const Entry *y) { return x->name < y->name; });
+  const auto byName = [](const Entry *x, const Entry *y) {
+    return x->name < y->name;
+  };
+  // The few entries of an array block are put in order in place; a merge
+  // sort would take a buffer for them.
+  constexpr size_t kInPlace = 16;
+  if (entries.size() > kInPlace) {
+    std::stable_sort(entries.begin(), entries.end(), byName);
+    return entries;
+  }
+  for (size_t i = 1; i < entries.size(); ++i) {
+    for (size_t j = i; j > 0 && byName(entries[j], entries[j - 1]); --j)
+      std::swap(entries[j], entries[j - 1]);
+  }
   return entries;
 }
 
