@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -277,6 +279,78 @@ TEST(Unordered, ObjectsReachedTwiceMatchOnlyTheirPartner)
   EXPECT_EQ(
       diffTexts(scene(e, true), scene(a, true), allUnordered(1e-6)).report(),
       "the captures match\n");
+}
+
+// Random small scenes whose unordered surfaces share materials, refer back
+// to themselves, carry value arrays or are reached before the array: the
+// search for trial candidates must not change what the comparison finds.
+// A path left out of the comparison (one that matches nothing) turns the
+// search off, so that every open element is tried.
+TEST(Unordered, CandidateSearchChangesNoResult)
+{
+  std::mt19937 random(1234);
+  const auto pick = [&](std::initializer_list<const char *> choices) {
+    return std::string(choices.begin()[random() % choices.size()]);
+  };
+  const auto scene = [&](size_t n, bool shuffled, bool shared, bool cyclic,
+                         bool early) {
+    std::vector<size_t> order(n);
+    for (size_t i = 0; i < n; ++i)
+      order[i] = i;
+    if (shuffled)
+      std::shuffle(order.begin(), order.end(), random);
+    Lines ids;
+    std::string blocks;
+    for (size_t i = 0; i < n; ++i) {
+      const std::string s = std::to_string(order[i]);
+      ids.push_back("surface@" + s);
+      blocks += "surface@" + s + " {\n  geometry ANARI_GEOMETRY geometry@" + s +
+                "\n  material ANARI_MATERIAL material@" +
+                (shared ? std::string("x") : s) + "\n}\n";
+      blocks += "geometry@" + s + " " +
+                pick({"\"sphere\"", "\"sphere\"", "\"cone\""}) +
+                " {\n  index ANARI_ARRAY1D array1d@v" + s +
+                "\n  radius ANARI_FLOAT32 " +
+                pick({"1", "1.003", "1.006", "1.009", "nan"}) +
+                (cyclic ? "\n  owner ANARI_SURFACE surface@" + s : "") +
+                "\n  position ANARI_FLOAT32_VEC2 (" + pick({"0", "0.002"}) +
+                ", " + pick({"5", "5.001", "5.004", "x"}) + ")\n}\n";
+      blocks +=
+          "array1d@v" + s +
+          " {\n  elementType ANARI_INT32\n  dimensions (1)\n  data [\n    " +
+          pick({"1", "1", "2"}) + "\n  ]\n}\n";
+      if (!shared) {
+        blocks += "material@" + s + " \"matte\" {\n  color ANARI_FLOAT32 " +
+                  pick({"0.5", "0.502"}) + "\n}\n";
+      }
+    }
+    if (shared)
+      blocks += "material@x \"matte\" {\n}\n";
+    std::string text = worldWithSurfaces(ids);
+    if (early && n > 0) {
+      text.replace(text.find("  world ANARI_WORLD"), 0,
+                   "  early ANARI_GEOMETRY geometry@0\n");
+    }
+    return text + blocks;
+  };
+  for (int round = 0; round < 400; ++round) {
+    const size_t n = 1 + random() % 8;
+    const size_t m = random() % 3 == 0 ? 1 + random() % 8 : n;
+    const bool shared = random() % 4 == 0, cyclic = random() % 4 == 0,
+               early = random() % 4 == 0;
+    const std::string e = scene(n, false, shared, cyclic, early);
+    const std::string a = scene(m, true, shared, cyclic, early);
+    DiffOptions searched = allUnordered(0.005);
+    searched.ulps = random() % 2;
+    DiffOptions everyOne = searched;
+    everyOne.ignorePaths = {"no.such.path"};
+    const DiffResult x = diffTexts(e, a, searched);
+    const DiffResult y = diffTexts(e, a, everyOne);
+    ASSERT_NE(x.status, 2) << x.error;
+    ASSERT_EQ(x.status, y.status) << e << "\n----\n" << a;
+    ASSERT_EQ(x.total, y.total) << e << "\n----\n" << a;
+    ASSERT_EQ(messages(x), messages(y)) << e << "\n----\n" << a;
+  }
 }
 
 // Two instances whose groups' surfaces only match within tolerance and in
