@@ -81,11 +81,11 @@ void Differ::explainLeftovers(const std::string &path, const Items &eItems,
 {
   std::vector<size_t> leftE, leftA;
   for (size_t i = 0; i < eItems.size(); ++i) {
-    if (!matchedE[i] && eItems[i] != "null")
+    if (!matchedE[i] && isReference(eItems[i]))
       leftE.push_back(i);
   }
   for (size_t k = 0; k < aItems.size(); ++k) {
-    if (!matchedA[k] && aItems[k] != "null")
+    if (!matchedA[k] && isReference(aItems[k]))
       leftA.push_back(k);
   }
   if (leftE.empty() || leftA.empty())

@@ -260,10 +260,13 @@ void ToleranceCandidates::shapeOf(int side, std::string_view id, Shape &shape)
 {
   m_tokens.truncate(0);
   shape.begin = m_floats[side].size();
+  const size_t block = m_index[side].find(id);
   if (id == "null")
     m_tokens.mark('n');
+  else if (block == ObjectIndex::kNone)
+    m_tokens.text('o', id); // "<opaque>": matches the same text only
   else
-    tokensOfBlock(side, m_index[side].find(id), 0);
+    tokensOfBlock(side, block, 0);
   shape.count = m_floats[side].size() - shape.begin;
   shape.hash = m_tokens.hashFrom(0);
 }

@@ -204,6 +204,34 @@ TEST(Unordered, NullElementsPairWithNullElements)
                    "world.surface[1]: unexpected element, null"}));
 }
 
+// "<opaque>" stands for a handle the capture does not follow: it matches
+// only the same text, and is reported as that text, with or without the
+// search for trial candidates (off while a path is left out).
+TEST(Unordered, OpaqueElementsMatchOnlyOpaqueElements)
+{
+  const auto opaque = [](const Lines &items) {
+    std::string text = worldWithSurfaces(items);
+    for (const std::string &item : items) {
+      if (item != "<opaque>")
+        text += item + " {\n  radius ANARI_FLOAT32 1\n}\n";
+    }
+    return text;
+  };
+  for (const bool searched : {true, false}) {
+    DiffOptions options = allUnordered();
+    if (!searched)
+      options.ignorePaths = {"no.such.path"};
+    EXPECT_EQ(messages(diffTexts(opaque({"<opaque>"}), opaque({"surface@0"}),
+                                 options)),
+              (Lines{"world.surface[0]: no matching element, expected <opaque>",
+                     "world.surface[0]: unexpected element, a surface"}));
+    EXPECT_EQ(diffTexts(opaque({"surface@0", "<opaque>"}),
+                        opaque({"<opaque>", "surface@0"}), options)
+                  .status,
+              0);
+  }
+}
+
 TEST(Unordered, CyclesHashWithoutEndlessRecursion)
 {
   // Every geometry refers back to its surface.
