@@ -143,59 +143,68 @@ void ToleranceCandidates::BlockTable::set(size_t block, size_t value)
   }
 }
 
-// True when no object reachable from an open element is reachable from
-// another one too, or is paired already.
-bool ToleranceCandidates::disjoint(int side, const Items &items,
-                                   const std::vector<size_t> &open) const
+bool ToleranceCandidates::own(int side, size_t block)
+{
+  if (const size_t *owner = m_owner[side].find(block)) {
+    if (*owner != m_element)
+      m_shared = true;
+    return false;
+  }
+  if (m_isPaired(side, block))
+    m_shared = true;
+  m_owner[side].set(block, m_element);
+  return true;
+}
+
+void ToleranceCandidates::ownAll(int side, size_t first)
 {
   const ObjectIndex &index = m_index[side];
-  BlockTable owner;
-  std::vector<size_t> stack;
+  std::vector<size_t> stack{first};
   const auto push = [&](std::string_view id) {
     if (id == "null")
-      return true;
+      return;
     const size_t block = index.find(id);
-    if (block == ObjectIndex::kNone || m_isPaired(side, block))
-      return false;
-    stack.push_back(block);
-    return true;
+    if (block == ObjectIndex::kNone)
+      m_shared = true;
+    else
+      stack.push_back(block);
   };
-  for (const size_t element : open) {
-    if (items[element] != "null" && !push(items[element]))
-      return false;
-    if (!stack.empty() && owner.find(stack.back()))
-      return false; // listed twice, or reached from another element
-    while (!stack.empty()) {
-      const size_t block = stack.back();
-      stack.pop_back();
-      if (const size_t *reachedFrom = owner.find(block)) {
-        if (*reachedFrom == element)
-          continue;
-        return false;
-      }
-      owner.set(block, element);
-      const Block &b = index.block(block);
-      if (b.isArray()) {
-        const Entry *type = b.find("elementType");
-        if (!type || !detail::isObjectType(type->value))
-          continue;
-        for (const Entry &entry : b.entries) {
-          if (!entry.isList)
-            continue;
-          for (std::string_view item : entry.items) {
-            if (!push(item))
-              return false;
-          }
-        }
-        continue;
-      }
+  while (!stack.empty()) {
+    const size_t block = stack.back();
+    stack.pop_back();
+    if (!own(side, block))
+      continue;
+    const Block &b = index.block(block);
+    if (!b.isArray()) {
       for (const Entry &entry : b.entries) {
-        if (detail::isObjectType(entry.type) && !push(entry.value))
-          return false;
+        if (detail::isObjectType(entry.type))
+          push(entry.value);
       }
+      continue;
+    }
+    const Entry *type = b.find("elementType");
+    if (!type || !detail::isObjectType(type->value))
+      continue;
+    for (const Entry &entry : b.entries) {
+      if (!entry.isList)
+        continue;
+      for (std::string_view item : entry.items)
+        push(item);
     }
   }
-  return true;
+}
+
+void ToleranceCandidates::shapesOf(int side, const Items &items,
+                                   const std::vector<size_t> &open,
+                                   std::vector<Shape> &shapes)
+{
+  shapes.resize(items.size());
+  for (const size_t element : open) {
+    m_element = element;
+    shapeOf(side, items[element], shapes[element]);
+    if (m_deep && m_shared)
+      return;
+  }
 }
 
 void ToleranceCandidates::build(const Items &expected,
@@ -206,17 +215,24 @@ void ToleranceCandidates::build(const Items &expected,
   m_openActual = openActual;
   if (!m_filter)
     return;
-  m_deep =
-      disjoint(0, expected, openExpected) && disjoint(1, actual, openActual);
-  m_expected.resize(expected.size());
-  m_actual.resize(actual.size());
-  for (const size_t i : openExpected)
-    shapeOf(0, expected[i], m_expected[i]);
-  for (const size_t k : openActual) {
-    Shape &shape = m_actual[k];
-    shapeOf(1, actual[k], shape);
-    m_buckets[shape.hash].members.push_back(k);
+  // Shapes follow references only while no object is shared between
+  // elements or paired already; they are read so at first, and read again
+  // without following references when that turns out otherwise.
+  m_deep = true;
+  shapesOf(0, expected, openExpected, m_expected);
+  if (!m_shared)
+    shapesOf(1, actual, openActual, m_actual);
+  if (m_shared) {
+    m_deep = false;
+    for (int side = 0; side < 2; ++side) {
+      m_floats[side].clear();
+      m_isDouble[side].clear();
+    }
+    shapesOf(0, expected, openExpected, m_expected);
+    shapesOf(1, actual, openActual, m_actual);
   }
+  for (const size_t k : openActual)
+    m_buckets[m_actual[k].hash].members.push_back(k);
 
   for (auto &[hash, bucket] : m_buckets) {
     const Shape &first = m_actual[bucket.members.front()];
@@ -263,10 +279,14 @@ void ToleranceCandidates::shapeOf(int side, std::string_view id, Shape &shape)
   const size_t block = m_index[side].find(id);
   if (id == "null")
     m_tokens.mark('n');
-  else if (block == ObjectIndex::kNone)
+  else if (block == ObjectIndex::kNone) {
     m_tokens.text('o', id); // "<opaque>": matches the same text only
-  else
+    m_shared = m_shared || m_deep;
+  } else {
+    if (m_deep)
+      own(side, block);
     tokensOfBlock(side, block, 0);
+  }
   shape.count = m_floats[side].size() - shape.begin;
   shape.hash = m_tokens.hashFrom(0);
 }
@@ -281,6 +301,21 @@ void ToleranceCandidates::tokensOfBlock(int side, size_t block, size_t depth)
     const Entry *dimensions = b.find("dimensions");
     m_tokens.text('A', type ? std::string_view(type->value) : "");
     m_tokens.text('D', dimensions ? std::string_view(dimensions->value) : "");
+    if (m_deep && type && detail::isObjectType(type->value)) {
+      for (const Entry &entry : b.entries) {
+        if (!entry.isList)
+          continue;
+        for (std::string_view item : entry.items) {
+          if (item == "null")
+            continue;
+          const size_t element = m_index[side].find(item);
+          if (element == ObjectIndex::kNone)
+            m_shared = true;
+          else
+            ownAll(side, element);
+        }
+      }
+    }
     return;
   }
 
@@ -298,12 +333,20 @@ void ToleranceCandidates::tokensOfBlock(int side, size_t block, size_t depth)
       }
       const size_t child = m_index[side].find(entry.value);
       const auto &computing = m_computing[side];
-      if (!m_deep || depth >= kMaxShapeDepth || child == ObjectIndex::kNone ||
+      if (!m_deep || child == ObjectIndex::kNone ||
           std::find(computing.begin(), computing.end(), child) !=
               computing.end()) {
+        if (m_deep && child == ObjectIndex::kNone)
+          m_shared = true;
         m_tokens.mark('r');
         continue;
       }
+      if (depth >= kMaxShapeDepth) {
+        ownAll(side, child);
+        m_tokens.mark('r');
+        continue;
+      }
+      own(side, child);
       if (const size_t *known = m_known[side].find(child)) {
         // Reached before: the trial compares it by its partner.
         m_tokens.mark('G');

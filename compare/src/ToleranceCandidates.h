@@ -93,8 +93,15 @@ private:
     std::vector<std::pair<size_t, size_t>> m_slots; // key + 1, 0 when free
     size_t m_used{0};
   };
-  bool disjoint(int side, const Items &items,
-                const std::vector<size_t> &open) const;
+  void shapesOf(int side, const Items &items, const std::vector<size_t> &open,
+                std::vector<Shape> &shapes);
+  // While deep shapes are read: marks a block reached from the element at
+  // hand, and notes when another element reached it too or it is paired;
+  // false when it was marked before.
+  bool own(int side, size_t block);
+  // Marks the objects reachable from a block that the shape does not read:
+  // the elements of object arrays, and what lies below the shape's depth.
+  void ownAll(int side, size_t block);
   void shapeOf(int side, std::string_view id, Shape &shape);
   // Appends the tokens of the block to m_tokens and its floats to
   // m_floats[side].
@@ -111,6 +118,11 @@ private:
   IsPaired m_isPaired;
   DecodedTuples &m_tuples;
   bool m_deep{false};
+  // Which element reached each block first, the element at hand, and
+  // whether some block is shared between elements, paired or undefined.
+  std::array<BlockTable, 2> m_owner;
+  size_t m_element{0};
+  bool m_shared{false};
   std::vector<size_t> m_openActual;
   std::vector<Shape> m_expected; // by expected index (open ones only)
   std::vector<Shape> m_actual;   // by actual index (open ones only)
