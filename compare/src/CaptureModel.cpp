@@ -484,30 +484,23 @@ bool readDimension(std::string_view text, uint64_t &out)
 
 std::optional<uint64_t> elementCountOf(std::string_view dimensions)
 {
-  // The parts of splitTuple, walked without collecting them: the parser
-  // asks this of every array.
-  size_t begin = 0;
-  size_t end = dimensions.size();
-  if (end >= 2 && dimensions.front() == '(' && dimensions.back() == ')') {
-    begin = 1;
-    --end;
-  }
   uint64_t count = 1;
-  for (;;) {
-    size_t stop = begin;
-    while (stop < end && dimensions[stop] != ',')
-      ++stop;
+  TupleParts items(dimensions);
+  for (std::string_view item; items.next(item);) {
     uint64_t size;
-    if (!readDimension(trimView(dimensions.substr(begin, stop - begin)), size))
+    if (!readDimension(item, size))
       return std::nullopt;
     if (size != 0 && count > UINT64_MAX / size)
       return std::nullopt;
     count *= size;
-    if (stop == end)
-      return count;
-    begin = stop + 1;
   }
+  return count;
 }
+
+// The parser packs these behind one another; every byte counts once per
+// entry and block of a capture.
+static_assert(sizeof(Entry) <= 7 * sizeof(Text) / 2, "Entry grew");
+static_assert(sizeof(Block) <= 7 * sizeof(Text) / 2, "Block grew");
 
 std::vector<std::string> splitTuple(std::string_view text)
 {

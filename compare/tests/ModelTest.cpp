@@ -130,6 +130,37 @@ TEST(Model, ListsCopyAViewBeforeTheyGrow)
   EXPECT_FALSE(owned == copy);
 }
 
+// Short lists keep their length beside the address, long ones elsewhere;
+// views, copies and growth behave alike on both sides of that line.
+TEST(Model, LongListsBehaveLikeShortOnes)
+{
+  for (const size_t n : {size_t(1), size_t(2045), size_t(2046), size_t(5000)}) {
+    std::vector<std::string> texts;
+    for (size_t i = 0; i < n; ++i)
+      texts.push_back(std::to_string(i));
+    const std::vector<Text> items(texts.begin(), texts.end());
+    const ModelList<Text> view = ModelList<Text>::view(items.data(), n);
+    EXPECT_EQ(view.size(), n);
+    EXPECT_EQ(view.data(), items.data());
+    EXPECT_EQ(view, texts);
+
+    ModelList<Text> copy = view;
+    EXPECT_EQ(copy.data(), items.data()) << n;
+    copy.push_back("x");
+    EXPECT_NE(copy.data(), items.data()) << n;
+    EXPECT_EQ(copy.size(), n + 1);
+    EXPECT_EQ(copy.back(), "x");
+    EXPECT_EQ(view, texts);
+
+    ModelList<Text> owned = copy;
+    EXPECT_NE(owned.data(), copy.data()) << n;
+    EXPECT_TRUE(owned == copy);
+    owned = std::move(copy);
+    EXPECT_EQ(owned.size(), n + 1);
+    EXPECT_TRUE(copy.empty());
+  }
+}
+
 // A Text turns into a std::string wherever one is asked for.
 TEST(Model, TextsJoinWithStrings)
 {

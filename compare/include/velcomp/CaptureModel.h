@@ -73,10 +73,10 @@ struct Entry
 // One block, from its header line to its closing "}".
 struct Block
 {
-  Text id;   // "geometry@3", "device", "calls", "warnings", ...
-  Text type; // id up to its first '@'
+  Text id;      // "geometry@3", "device", "calls", "warnings", ...
+  Text type;    // id up to its first '@'
+  Text subtype; // as written, double quotes included
   bool hasSubtype{false};
-  Text subtype;             // as written, double quotes included
   ModelList<Entry> entries; // in file order
 
   // True when type begins with "array".
@@ -240,7 +240,9 @@ public:
     ModelList<T> finish()
     {
       m_arena.take(m_size * sizeof(T));
-      return ModelList<T>::view(m_begin, m_size);
+      using Header = typename ModelList<T>::Header;
+      return ModelList<T>::view(m_begin, m_size,
+                                [this] { return m_arena.allocate<Header>(1); });
     }
 
   private:

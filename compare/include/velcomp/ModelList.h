@@ -4,10 +4,17 @@
 // model's arena holds (what the parser makes, freed all at once with the
 // model), or elements of its own (what code that builds blocks by hand
 // makes). Reading is the same for both; adding to a view first copies it.
+//
+// A list takes 7 bytes with no alignment of its own, so that it packs
+// behind the texts and flags of an entry or a block: the address of the
+// elements (8-byte aligned, below 2^48, as user-space addresses are) and,
+// for up to kMaxInline elements, their number. Longer lists, lists that own
+// their elements and views of elements elsewhere keep both in a header.
 
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <initializer_list>
 #include <memory>
 #include <stdexcept>
@@ -22,27 +29,39 @@ public:
   using const_iterator = const T *;
   using iterator = const T *;
 
-  ModelList() : m_capacity(0), m_owned(false) {}
-  ModelList(std::initializer_list<T> init) : ModelList()
+  // Where a long view keeps its address and length; it must outlive every
+  // list that refers to it.
+  struct Header
+  {
+    T *data;
+    size_t size;
+    size_t capacity; // 0 unless the list owns its elements
+  };
+
+  ModelList() = default;
+  ModelList(std::initializer_list<T> init)
   {
     assign(init.begin(), init.size());
   }
-  ModelList(const ModelList &other) : ModelList() { *this = other; }
-  ModelList(ModelList &&other) noexcept : ModelList() { swap(other); }
+  ModelList(const ModelList &other) { *this = other; }
+  ModelList(ModelList &&other) noexcept { swap(other); }
   ~ModelList() { release(); }
 
   ModelList &operator=(const ModelList &other)
   {
     if (this == &other)
       return *this;
-    if (!other.m_owned) {
-      release();
-      m_data = other.m_data;
-      m_size = other.m_size;
-    } else {
-      ModelList copy;
-      copy.assign(other.m_data, other.m_size);
+    if (other.tag() == kOwned) {
+      // A view keeps viewing; elements of the list's own are copied.
+      const Header *from = other.header();
+      ModelList copy =
+          from->capacity == 0 ? view(from->data, from->size) : ModelList();
+      if (from->capacity != 0)
+        copy.assign(from->data, from->size);
       swap(copy);
+    } else {
+      release();
+      std::copy(other.m_bits, other.m_bits + kBytes, m_bits);
     }
     return *this;
   }
@@ -57,26 +76,58 @@ public:
   static ModelList view(const T *data, size_t n)
   {
     ModelList list;
-    list.m_data = const_cast<T *>(data);
-    list.m_size = checkedSize(n);
+    if (!list.setInline(data, n)) {
+      std::unique_ptr<Header> header(new Header{const_cast<T *>(data), n, 0});
+      list.setHeader(header.get(), kOwned);
+      header.release();
+    }
+    return list;
+  }
+  // The same, the header of a long view placed by room(), which returns
+  // memory for a Header that outlives the list.
+  template <typename Room>
+  static ModelList view(const T *data, size_t n, Room &&room)
+  {
+    ModelList list;
+    if (!list.setInline(data, n)) {
+      Header *header = new (room()) Header{const_cast<T *>(data), n, 0};
+      list.setHeader(header, kShared);
+    }
     return list;
   }
 
   void push_back(T value)
   {
-    if (!m_owned || m_size == m_capacity)
-      grow(m_size < 4 ? 4 : 2 * size_t(m_size));
-    m_data[m_size++] = std::move(value);
+    Header *own = tag() == kOwned ? header() : nullptr;
+    if (!own || own->capacity == 0 || own->size == own->capacity) {
+      const size_t n = size();
+      grow(n < 4 ? 4 : 2 * n);
+      own = header();
+    }
+    own->data[own->size++] = std::move(value);
   }
 
-  size_t size() const { return m_size; }
-  bool empty() const { return m_size == 0; }
-  const T *data() const { return m_data; }
-  const T *begin() const { return m_data; }
-  const T *end() const { return m_data + m_size; }
-  const T &operator[](size_t i) const { return m_data[i]; }
-  const T &front() const { return m_data[0]; }
-  const T &back() const { return m_data[m_size - 1]; }
+  size_t size() const
+  {
+    const uint64_t t = tag();
+    return t <= kMaxInline ? size_t(t) : header()->size;
+  }
+  bool empty() const { return size() == 0; }
+  const T *data() const
+  {
+    return tag() <= kMaxInline ? static_cast<const T *>(address())
+                               : header()->data;
+  }
+  const T *begin() const { return data(); }
+  const T *end() const
+  {
+    const uint64_t t = tag();
+    return t <= kMaxInline ? static_cast<const T *>(address()) + t
+                           : header()->data + header()->size;
+  }
+  const T &operator[](size_t i) const { return data()[i]; }
+  const T &front() const { return data()[0]; }
+  const T &back() const { return data()[size() - 1]; }
 
   // Element-wise equality with any sequence whose elements compare with T.
   template <typename Sequence>
@@ -92,54 +143,99 @@ public:
   }
 
 private:
+  static constexpr size_t kBytes = 7;
+  static constexpr unsigned kAddressBits = 45; // address / 8
+  static constexpr uint64_t kAddressMask = (uint64_t(1) << kAddressBits) - 1;
+  static constexpr uint64_t kOwned = (uint64_t(1) << (56 - kAddressBits)) - 1;
+  static constexpr uint64_t kShared = kOwned - 1; // a header held elsewhere
+  static constexpr uint64_t kMaxInline = kShared - 1;
+
+  // In three pieces, so that reading and writing take three moves each.
+  uint64_t bits() const
+  {
+    uint32_t low;
+    uint16_t middle;
+    std::memcpy(&low, m_bits, 4);
+    std::memcpy(&middle, m_bits + 4, 2);
+    return uint64_t(low) | uint64_t(middle) << 32 | uint64_t(m_bits[6]) << 48;
+  }
+  void setBits(uint64_t v)
+  {
+    const uint32_t low = uint32_t(v);
+    const uint16_t middle = uint16_t(v >> 32);
+    std::memcpy(m_bits, &low, 4);
+    std::memcpy(m_bits + 4, &middle, 2);
+    m_bits[6] = static_cast<unsigned char>(v >> 48);
+  }
+  uint64_t tag() const { return bits() >> kAddressBits; }
+  void *address() const
+  {
+    return reinterpret_cast<void *>(uintptr_t((bits() & kAddressMask) << 3));
+  }
+  Header *header() const { return static_cast<Header *>(address()); }
+
+  static bool fits(const void *p)
+  {
+    const uintptr_t a = reinterpret_cast<uintptr_t>(p);
+    return (a & 7) == 0 && (a >> 3) <= kAddressMask;
+  }
+  bool setInline(const T *data, size_t n)
+  {
+    if (n > kMaxInline || !fits(data))
+      return false;
+    setBits(uint64_t(reinterpret_cast<uintptr_t>(data) >> 3) |
+            uint64_t(n) << kAddressBits);
+    return true;
+  }
+  void setHeader(Header *header, uint64_t tag)
+  {
+    if (!fits(header))
+      throw std::length_error("a list header outside the address range");
+    setBits(uint64_t(reinterpret_cast<uintptr_t>(header) >> 3) |
+            tag << kAddressBits);
+  }
+
   void swap(ModelList &other) noexcept
   {
-    std::swap(m_data, other.m_data);
-    std::swap(m_size, other.m_size);
-    const uint32_t capacity = m_capacity, owned = m_owned;
-    m_capacity = other.m_capacity;
-    m_owned = other.m_owned;
-    other.m_capacity = capacity;
-    other.m_owned = owned;
-  }
-  // Sizes are kept in 32 bits, which keeps the model small; a list of more
-  // items would take a text of many gigabytes.
-  static uint32_t checkedSize(size_t n)
-  {
-    if (n > UINT32_MAX)
-      throw std::length_error("a list of more than 2^32 items");
-    return uint32_t(n);
+    std::swap_ranges(m_bits, m_bits + kBytes, other.m_bits);
   }
   void assign(const T *data, size_t n)
   {
+    if (n == 0) {
+      release();
+      return;
+    }
     grow(n);
-    std::copy(data, data + n, m_data);
-    m_size = checkedSize(n);
+    Header *own = header();
+    std::copy(data, data + n, own->data);
+    own->size = n;
   }
   void grow(size_t capacity)
   {
     if (capacity >= (size_t(1) << 31))
       throw std::length_error("a list of more than 2^31 items");
+    const size_t n = size();
     std::unique_ptr<T[]> fresh(new T[capacity]);
-    std::copy(m_data, m_data + m_size, fresh.get());
+    std::copy(begin(), end(), fresh.get());
+    std::unique_ptr<Header> own(new Header{nullptr, n, capacity});
+    if (!fits(own.get()))
+      throw std::length_error("a list header outside the address range");
+    own->data = fresh.release();
     release();
-    m_data = fresh.release();
-    m_capacity = uint32_t(capacity);
-    m_owned = true;
+    setHeader(own.release(), kOwned);
   }
   void release()
   {
-    if (m_owned)
-      delete[] m_data;
-    m_data = nullptr;
-    m_capacity = 0;
-    m_owned = false;
+    if (tag() == kOwned) {
+      Header *own = header();
+      if (own->capacity != 0)
+        delete[] own->data;
+      delete own;
+    }
+    setBits(0);
   }
 
-  T *m_data{nullptr};
-  uint32_t m_size{0};
-  uint32_t m_capacity : 31;
-  uint32_t m_owned : 1;
+  unsigned char m_bits[kBytes]{};
 };
 
 } // namespace anari::velcomp::detail
