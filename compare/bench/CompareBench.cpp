@@ -5,6 +5,7 @@
 #include "velcomp/Compare.h"
 
 #include "BenchScenes.h"
+#include "RatioMain.h"
 
 #include <benchmark/benchmark.h>
 
@@ -72,6 +73,46 @@ void ParseScene(benchmark::State &state)
   state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(text.size()));
 }
 BENCHMARK(ParseScene)->Unit(benchmark::kMillisecond);
+
+// A capture of a million objects (250,000 surfaces), parsed into a fresh
+// model each time, beside a plain scan of the same text for its line ends:
+// what reading the text costs at least, the parser's reference.
+const std::string &millionObjects()
+{
+  static const std::string text = sceneText(identity(250000));
+  return text;
+}
+
+void ScanLines1m(benchmark::State &state)
+{
+  const std::string &text = millionObjects();
+  for (auto _ : state) {
+    size_t lines = 0;
+    for (const char *p = text.data(), *end = p + text.size();; ++lines) {
+      const void *feed = std::memchr(p, '\n', size_t(end - p));
+      if (!feed)
+        break;
+      p = static_cast<const char *>(feed) + 1;
+    }
+    benchmark::DoNotOptimize(lines);
+  }
+  state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(text.size()));
+}
+BENCHMARK(ScanLines1m)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void Parse1m(benchmark::State &state)
+{
+  const std::string &text = millionObjects();
+  for (auto _ : state) {
+    anari::velcomp::detail::Model model;
+    std::string error;
+    if (!anari::velcomp::detail::parseCapture(text, model, error))
+      state.SkipWithError(error.c_str());
+    benchmark::DoNotOptimize(model);
+  }
+  state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(text.size()));
+}
+BENCHMARK(Parse1m)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // Two different float blobs of 100 MB each, every element within absTol,
 // supplied in memory (range 0) or read from blob files (range 1).
@@ -178,6 +219,16 @@ BENCHMARK(ReorderedWithinTolerance)
     ->Arg(1000)
     ->Unit(benchmark::kMillisecond);
 
+// The parser took 8.8 times the plain scan before it wrote entries in place
+// and packed them; the target is half of that.
+const capture_bench::Ratio ratios[] = {
+    {"parsing 1M objects beside scanning their lines", "ScanLines1m/real_time",
+     "Parse1m/real_time", 4.4},
+};
+
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char **argv)
+{
+  return capture_bench::runWithRatios(argc, argv, ratios);
+}
