@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds the benchmark programs in Release and runs the ones that measure the
-# capture device beside a reference, printing each ratio beside its target:
+# capture device and velcomp beside a reference, printing each ratio beside
+# its target:
 #   scripts/bench.sh [build-dir] [extra CMake arguments...]
 # The build directory defaults to build-bench; the SDK is chosen as in any
 # build (ANARI_CAPTURE_SDK, default AUTO). The environment variable
@@ -26,7 +27,7 @@ jobs=$(nproc 2>/dev/null || echo 2)
 [ "$jobs" -gt 8 ] && jobs=8
 cmake --build "$build_dir" --parallel "$jobs" --target capture_text_bench \
   capture_device_calls_bench capture_writer_bench capture_text_long_check \
-  >/dev/null
+  velcomp_beside_tools_bench velcomp >/dev/null
 
 # The device libraries, and the SDK's own ones (its sink device is the
 # reference for memory), must be found by the front end.
@@ -44,12 +45,16 @@ run() {
   printf '\n== %s\n' "$name"
   local out
   out=$("$build_dir/bin/$name" "$@" | tee /dev/stderr)
-  summary+=("$(printf '%s\n' "$out" | sed -n '/^project beside reference/,$p')")
+  summary+=("$(printf '%s\n' "$out" |
+    sed -n '/^project beside reference\|^work  /,$p')")
 }
 
 run capture_text_bench --benchmark_repetitions=3
 run capture_device_calls_bench --benchmark_repetitions=3 --benchmark_min_time=0.3
 run capture_writer_bench
+# velcomp beside GNU diff, cmp, numdiff and a plain read of two blob files
+# (VELCOMP_BENCH_BLOB_MB sets their size, 1024 by default).
+run velcomp_beside_tools_bench
 
 if [ "${BENCH_LONG_CHECK:-0}" = 1 ]; then
   printf '\n== capture_text_long_check\n'
