@@ -1,4 +1,5 @@
 #include "CaptureFixtures.h"
+#include "ScratchFiles.h"
 
 #include <gtest/gtest.h>
 
@@ -20,28 +21,7 @@ const std::string kCapture =
     "ANARI_INT32\r\n  dimensions (2)\r\n  count 2\r\n"
     "  blob 00000000000000a1\r\n}\r\n";
 
-// A scratch directory with capture files, removed afterwards.
-class CaptureFiles : public testing::Test
-{
-protected:
-  void SetUp() override
-  {
-    m_dir = fs::temp_directory_path() /
-            ("velcomp-load-" + std::to_string(getpid()) + "-" +
-             testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::create_directories(m_dir / "captures" / "blobs");
-  }
-  void TearDown() override { fs::remove_all(m_dir); }
-
-  std::string write(const std::string &relative, const std::string &content)
-  {
-    const fs::path path = m_dir / relative;
-    std::ofstream(path, std::ios::binary) << content;
-    return path.string();
-  }
-
-  fs::path m_dir;
-};
+using CaptureFiles = ScratchFiles;
 
 TEST_F(CaptureFiles, ReadsBytesAndPlacesBlobsBeside)
 {

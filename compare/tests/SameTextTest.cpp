@@ -8,6 +8,7 @@
 #include "CaptureFileLike.h"
 #include "CaptureFixtures.h"
 #include "Differ.h"
+#include "ScratchFiles.h"
 
 #include <gtest/gtest.h>
 
@@ -98,27 +99,7 @@ TEST(SameText, ComparesAsTwoParsedCopies)
   }
 }
 
-class SameTextFiles : public testing::Test
-{
-protected:
-  void SetUp() override
-  {
-    m_dir = fs::temp_directory_path() /
-            ("velcomp-same-" + std::to_string(getpid()) + "-" +
-             testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::create_directories(m_dir);
-  }
-  void TearDown() override { fs::remove_all(m_dir); }
-
-  std::string write(const std::string &name, const std::string &content)
-  {
-    const fs::path path = m_dir / name;
-    std::ofstream(path, std::ios::binary) << content;
-    return path.string();
-  }
-
-  fs::path m_dir;
-};
+using SameTextFiles = ScratchFiles;
 
 TEST_F(SameTextFiles, ActualIsKeptWholeWhereverItParts)
 {
