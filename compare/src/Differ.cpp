@@ -55,6 +55,11 @@ Differ::Differ(const Capture &expected, const Capture &actual,
   m_patternUsed.assign(m_patterns.size(), false);
   for (int side = 0; side < 2; ++side)
     m_visits[side].resize(m_index[side].size());
+  // A model compared with itself, without unordered arrays, pairs each
+  // object with itself only, so no first path is ever reported: none is
+  // kept, though their bytes still count against the limit.
+  m_keepPaths = &expectedModel != &actualModel || !m_patterns.empty() ||
+                options.allArraysUnordered;
 }
 
 Differ::Visit &Differ::visit(int side, Id id)
@@ -278,9 +283,14 @@ size_t Differ::addNode()
   const bool top = m_frames.empty();
   const size_t from = top ? 0 : m_frames.back().pathLength;
   const size_t size = m_path.size() - from;
-  if (m_segments.size() + size > m_limits.maxStoredPaths) {
+  const size_t stored = m_keepPaths ? m_segments.size() : m_pathBytes;
+  if (stored + size > m_limits.maxStoredPaths) {
     exceedLimit("the paths of the object graph take more than " +
                 std::to_string(m_limits.maxStoredPaths) + " bytes");
+  }
+  if (!m_keepPaths) {
+    m_pathBytes += size;
+    return kNoNode;
   }
   // Visits keep node numbers in 32 bits; that many nodes would take a
   // hundred gigabytes.

@@ -320,6 +320,8 @@ private:
   std::array<std::unordered_map<Id, Visit>, 2> m_undefinedVisits;
   std::vector<PathNode> m_nodes;
   std::string m_segments;
+  bool m_keepPaths{true};
+  size_t m_pathBytes{0}; // of the paths not kept
   std::vector<std::pair<Id, Id>> m_pairLog;
   // The levels of the walk, and the path of its top level (with the name or
   // index of the entry at hand appended).

@@ -47,6 +47,13 @@ anari::velcomp::EngineLimits depthLimit(size_t levels)
   return limits;
 }
 
+anari::velcomp::EngineLimits pathLimit(size_t bytes)
+{
+  anari::velcomp::EngineLimits limits;
+  limits.maxStoredPaths = bytes;
+  return limits;
+}
+
 DiffOptions unordered(std::vector<std::string> patterns)
 {
   DiffOptions options;
@@ -80,6 +87,8 @@ TEST(SameText, ComparesAsTwoParsedCopies)
        {},
        {}},
       {"limit of the tool", surfaces, {}, depthLimit(2)},
+      {"limit of the stored paths", surfaces, {}, pathLimit(27)},
+      {"within the limit of the stored paths", surfaces, {}, pathLimit(28)},
       {"unclosed block",
        "frame@0 {\n  size ANARI_UINT32_VEC2 (1, 1)\n",
        {},
