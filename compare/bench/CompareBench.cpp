@@ -58,11 +58,9 @@ void IdenticalScene(benchmark::State &state)
 }
 BENCHMARK(IdenticalScene)->Unit(benchmark::kMillisecond);
 
-// Parsing alone, for the share of the parser in IdenticalScene.
-void ParseScene(benchmark::State &state)
+// Parses the text into a fresh model at each iteration.
+void parseEach(benchmark::State &state, const std::string &text)
 {
-  const size_t surfaces = 25000;
-  const std::string text = sceneText(identity(surfaces));
   for (auto _ : state) {
     anari::velcomp::detail::Model model;
     std::string error;
@@ -71,6 +69,12 @@ void ParseScene(benchmark::State &state)
     benchmark::DoNotOptimize(model);
   }
   state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(text.size()));
+}
+
+// Parsing alone, for the share of the parser in IdenticalScene.
+void ParseScene(benchmark::State &state)
+{
+  parseEach(state, sceneText(identity(25000)));
 }
 BENCHMARK(ParseScene)->Unit(benchmark::kMillisecond);
 
@@ -102,15 +106,7 @@ BENCHMARK(ScanLines1m)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void Parse1m(benchmark::State &state)
 {
-  const std::string &text = millionObjects();
-  for (auto _ : state) {
-    anari::velcomp::detail::Model model;
-    std::string error;
-    if (!anari::velcomp::detail::parseCapture(text, model, error))
-      state.SkipWithError(error.c_str());
-    benchmark::DoNotOptimize(model);
-  }
-  state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(text.size()));
+  parseEach(state, millionObjects());
 }
 BENCHMARK(Parse1m)->Unit(benchmark::kMillisecond)->UseRealTime();
 
