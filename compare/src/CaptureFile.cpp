@@ -23,6 +23,17 @@ std::string blobDirBeside(const std::string &capturePath)
   return capturePath.substr(0, slash) + "/blobs";
 }
 
+// Reads on into text until it holds `size` bytes or the file ends; false on
+// a read error.
+bool readUpTo(std::ifstream &in, std::string &text, uintmax_t size)
+{
+  const size_t have = text.size();
+  text.resize(size_t(size));
+  in.read(text.data() + have, std::streamsize(size - have));
+  text.resize(have + size_t(in.gcount()));
+  return !in.bad();
+}
+
 // Reads to the end, so that a pipe (a shell's process substitution) works as
 // well as a regular file. Anything else is refused up front: a directory,
 // which some systems open and only fail at the first read, and device files
@@ -56,12 +67,9 @@ bool readWhole(const std::string &path, std::string &text,
   // A regular file is read in one piece into room of its size; it may still
   // grow or shrink meanwhile, so the read goes on to the end as for a pipe.
   if (!like && size > 0 && size < text.max_size()) {
-    text.resize(size_t(size));
-    in.read(text.data(), std::streamsize(size));
-    text.resize(size_t(in.gcount()));
-    if (in.bad())
+    if (!readUpTo(in, text, size))
       return false;
-    if (size_t(in.gcount()) < size)
+    if (text.size() < size)
       return true; // it shrank: its end has been read
   }
   same = like != nullptr;
@@ -80,14 +88,9 @@ bool readWhole(const std::string &path, std::string &text,
       text.assign(*like, 0, matched);
       text.append(buffer.data(), got);
       // The rest goes straight into the text, as for a file read alone.
-      if (size > text.size() && size < text.max_size()) {
-        const size_t have = text.size();
-        text.resize(size_t(size));
-        in.read(text.data() + have, std::streamsize(size - have));
-        text.resize(have + size_t(in.gcount()));
-        if (in.bad())
-          return false;
-      }
+      if (size > text.size() && size < text.max_size() &&
+          !readUpTo(in, text, size))
+        return false;
       continue;
     }
     text.append(buffer.data(), got);
