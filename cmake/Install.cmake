@@ -1,14 +1,15 @@
 # Install rules and the CMake package "anari_capture": the capture device in
 # the library directory (where the ANARI front end looks for device
-# libraries), velcomp, the comparison library with its headers, and the test
-# helper anari_capture_add_test for users' own projects.
+# libraries), velcomp, capture-replay, the comparison library with its
+# headers, and the test helper anari_capture_add_test for users' own projects.
 #
 #   find_package(anari_capture CONFIG REQUIRED)
 #   anari_capture_add_test(NAME ... COMMAND ... BASELINE_DIR ...)
 #
 # Exported targets: anari_capture::capture (device library),
 # anari_capture::compare (comparison library), anari_capture::capture_text
-# (its float text), anari_capture::velcomp. Built on the SDK stand-in, the
+# (its float text), anari_capture::velcomp, anari_capture::capture_replay.
+# Built on the SDK stand-in, the
 # package can also carry the stand-in's front end and headers (see below), so
 # that an application can be built and run against the install alone.
 
@@ -20,16 +21,20 @@ set_target_properties(anari_library_capture PROPERTIES EXPORT_NAME capture)
 set_target_properties(velcomp_compare PROPERTIES EXPORT_NAME compare)
 set_target_properties(capture_text PROPERTIES EXPORT_NAME capture_text)
 set_target_properties(velcomp PROPERTIES EXPORT_NAME velcomp)
+set_target_properties(capture-replay PROPERTIES EXPORT_NAME capture_replay)
 
 # Installed binaries keep finding the shared libraries they linked from
-# outside the build (an installed SDK), and velcomp those of the prefix.
+# outside the build (an installed SDK), and the programs those of the prefix:
+# capture-replay loads the ANARI front end (libanari.so.0) at run time, the
+# user's SDK or, on the stand-in, its front end installed beside it.
 set_target_properties(anari_library_capture PROPERTIES
   INSTALL_RPATH_USE_LINK_PATH ON)
-set_target_properties(velcomp PROPERTIES
+set_target_properties(velcomp capture-replay PROPERTIES
   INSTALL_RPATH "$ORIGIN/../${CMAKE_INSTALL_LIBDIR}"
   INSTALL_RPATH_USE_LINK_PATH ON)
 
 install(TARGETS anari_library_capture velcomp_compare capture_text velcomp
+                capture-replay
   EXPORT anari_captureTargets
   LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}
   ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR}

@@ -2,10 +2,11 @@
 # Installs what a fresh Debian machine lacks to build the project:
 #   scripts/ensure-deps.sh [--tests]
 # Without --tests: CMake, a C++ compiler, libpng (the replay writes PNG files
-# with it) and the JSON and XML libraries velcomp writes its machine-readable
-# reports with; with it, also GoogleTest, GoogleMock and Google Benchmark, and
-# the tools velcomp's benchmark runs beside it (GNU diff and cmp, numdiff,
-# GNU time).
+# with it), the JSON and XML libraries velcomp writes its machine-readable
+# reports with, help2man (the man pages) and dpkg-dev (dpkg-shlibdeps finds
+# the Debian package's dependencies); with it, also GoogleTest, GoogleMock
+# and Google Benchmark, and the tools velcomp's benchmark runs beside it (GNU
+# diff and cmp, numdiff, GNU time).
 # Packages are installed with apt-get only when something is missing; without
 # root rights the command to run is printed instead.
 set -euo pipefail
@@ -18,6 +19,8 @@ command -v make >/dev/null 2>&1 || command -v ninja >/dev/null 2>&1 \
 [ -f /usr/include/png.h ] || missing+=(libpng-dev)
 [ -f /usr/include/nlohmann/json.hpp ] || missing+=(nlohmann-json3-dev)
 [ -f /usr/include/pugixml.hpp ] || missing+=(libpugixml-dev)
+command -v help2man >/dev/null 2>&1 || missing+=(help2man)
+command -v dpkg-shlibdeps >/dev/null 2>&1 || missing+=(dpkg-dev)
 if [ "${1:-}" = "--tests" ]; then
   [ -f /usr/include/gtest/gtest.h ] || missing+=(libgtest-dev)
   [ -f /usr/include/gmock/gmock.h ] || missing+=(libgmock-dev)

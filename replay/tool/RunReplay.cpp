@@ -18,6 +18,7 @@ struct ToolOptions
   std::string capture;
   bool strict{false};
   bool help{false};
+  bool version{false};
 };
 
 bool parseCount(const std::string &text, uint32_t &value)
@@ -40,8 +41,10 @@ bool parseArguments(const std::vector<std::string> &args, ToolOptions &o,
       into = args[++i];
       return true;
     };
-    if (a == "--help" || a == "-h") {
+    if (a == "--help" || a == "-h" || a == "--help-all") {
       o.help = true;
+    } else if (a == "--version") {
+      o.version = true;
     } else if (a == "--library") {
       if (!value(o.replay.library))
         return false;
@@ -76,7 +79,7 @@ bool parseArguments(const std::vector<std::string> &args, ToolOptions &o,
       return false;
     }
   }
-  if (!o.help && o.capture.empty()) {
+  if (!o.help && !o.version && o.capture.empty()) {
     error = "no capture given";
     return false;
   }
@@ -100,7 +103,10 @@ const char *replayUsage()
          "  --emit-c <dir>     instead of replaying, write into dir a C "
          "program that\n"
          "                     builds the scene (scene.c) and the blob files "
-         "it reads\n";
+         "it reads\n"
+         "  --version          print the version\n"
+         "  -h, --help, --help-all\n"
+         "                     this text\n";
 }
 
 namespace {
@@ -116,6 +122,10 @@ int runTool(const std::vector<std::string> &args, std::ostream &out,
   }
   if (options.help) {
     out << replayUsage();
+    return 0;
+  }
+  if (options.version) {
+    out << "capture-replay " CAPTURE_REPLAY_VERSION "\n";
     return 0;
   }
   Plan plan;
