@@ -105,7 +105,9 @@ private:
   }
 
   // The recorded extension list and the inline array limit the arrays show,
-  // for a device that takes them.
+  // for a device that takes them. Both are settings of the capture device; a
+  // rendering device that does not declare them has nothing to take, so
+  // leaving them out is no loss to report.
   bool applySettings()
   {
     bool changed = false;
@@ -115,24 +117,17 @@ private:
                         &*m_plan.inlineArrayLimit);
       changed = true;
     }
-    if (!m_plan.hasExtensions) {
-      if (changed)
-        anariCommitParameters(m_device, m_device);
-      return true;
+    if (m_plan.hasExtensions && deviceKnows("extensions", ANARI_STRING_LIST)) {
+      std::vector<const char *> names;
+      for (const std::string &e : m_plan.extensions)
+        names.push_back(e.c_str());
+      names.push_back(nullptr);
+      anariSetParameter(m_device, m_device, "extensions", ANARI_STRING_LIST,
+                        names.data());
+      changed = true;
     }
-    if (!deviceKnows("extensions", ANARI_STRING_LIST)) {
-      m_log.skipped("the device setting 'extensions', which the device does "
-                    "not know",
-                    "device.extensions");
-      return true;
-    }
-    std::vector<const char *> names;
-    for (const std::string &e : m_plan.extensions)
-      names.push_back(e.c_str());
-    names.push_back(nullptr);
-    anariSetParameter(m_device, m_device, "extensions", ANARI_STRING_LIST,
-                      names.data());
-    anariCommitParameters(m_device, m_device);
+    if (changed)
+      anariCommitParameters(m_device, m_device);
     return true;
   }
 

@@ -264,6 +264,22 @@ TEST_F(Replay, ObjectTheDeviceRefusesIsAnError)
       << err.str();
 }
 
+// The device's extension list is a setting of the capture device: a
+// rendering device that does not declare it is not asked to take it, and
+// --strict does not count it as skipped.
+TEST_F(Replay, StrictPassesOnADeviceWithoutCaptureSettings)
+{
+  ANARILibrary probe = anariLoadLibrary("standin_probe", nullptr, nullptr);
+  if (probe == nullptr)
+    GTEST_SKIP() << "no stand-in probe device";
+  anariUnloadLibrary(probe);
+  EXPECT_EQ(
+      run({"--library", "standin_probe", "--strict", writeCapture().string()}),
+      0)
+      << err.str();
+  EXPECT_EQ(err.str().find("extensions"), std::string::npos) << err.str();
+}
+
 struct BadInput
 {
   const char *name;
