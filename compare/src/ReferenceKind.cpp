@@ -2,33 +2,16 @@
 
 #include "Differ.h"
 
-#include <array>
-#include <utility>
-
 namespace anari::velcomp {
 
 namespace {
 
-// The ID prefixes the device writes for the objects of each type.
-constexpr std::array<std::pair<std::string_view, std::string_view>, 16>
-    kPrefixes{{
-        {"ANARI_ARRAY1D", "array1d"},
-        {"ANARI_ARRAY2D", "array2d"},
-        {"ANARI_ARRAY3D", "array3d"},
-        {"ANARI_CAMERA", "camera"},
-        {"ANARI_FRAME", "frame"},
-        {"ANARI_GEOMETRY", "geometry"},
-        {"ANARI_GROUP", "group"},
-        {"ANARI_INSTANCE", "instance"},
-        {"ANARI_LIGHT", "light"},
-        {"ANARI_MATERIAL", "material"},
-        {"ANARI_RENDERER", "renderer"},
-        {"ANARI_SURFACE", "surface"},
-        {"ANARI_SAMPLER", "sampler"},
-        {"ANARI_SPATIAL_FIELD", "spatialField"},
-        {"ANARI_VOLUME", "volume"},
-        {"ANARI_WORLD", "world"},
-    }};
+// The ID begins with the kind and its '@'.
+bool hasKind(std::string_view id, std::string_view kind)
+{
+  return id.size() > kind.size() && id[kind.size()] == '@' &&
+         id.compare(0, kind.size(), kind) == 0;
+}
 
 } // namespace
 
@@ -36,14 +19,25 @@ bool kindFitsType(std::string_view typeName, std::string_view id)
 {
   if (typeName == "ANARI_OBJECT")
     return true;
-  const std::string_view kind = id.substr(0, id.find('@'));
   if (typeName == "ANARI_ARRAY")
-    return kind == "array1d" || kind == "array2d" || kind == "array3d";
-  for (const auto &[type, prefix] : kPrefixes) {
-    if (type == typeName)
-      return prefix == kind;
+    return hasKind(id, "array1d") || hasKind(id, "array2d") ||
+           hasKind(id, "array3d");
+  if (typeName == "ANARI_SPATIAL_FIELD")
+    return hasKind(id, "spatialField");
+  // The other prefixes are their type's name after "ANARI_" in lower case
+  // (ANARI_ARRAY1D array1d); this runs for every reference of a capture.
+  constexpr size_t kSkip = 6;
+  if (typeName.size() <= kSkip)
+    return false;
+  const size_t size = typeName.size() - kSkip;
+  if (id.size() <= size || id[size] != '@')
+    return false;
+  for (size_t i = 0; i < size; ++i) {
+    const char c = typeName[kSkip + i];
+    if ((c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c) != id[i])
+      return false;
   }
-  return false;
+  return true;
 }
 
 std::string contradictedReference(const detail::Model &model)
@@ -63,11 +57,17 @@ std::string contradictedReference(const detail::Model &model)
       continue;
     }
     for (const detail::Entry &entry : block.entries) {
-      if (!entry.isList && detail::isObjectType(entry.type) &&
-          Differ::isReference(entry.value) &&
-          !kindFitsType(entry.type, entry.value))
-        return "the parameter '" + entry.name + "' of " + block.id +
-               " refers to '" + entry.value + "' as an " + entry.type;
+      // This runs for every entry: the cheap tests go first. Numbers,
+      // tuples and strings begin with no letter; IDs and null do.
+      const std::string_view value = entry.value;
+      const bool letter =
+          !value.empty() && ((value[0] >= 'a' && value[0] <= 'z') ||
+                             (value[0] >= 'A' && value[0] <= 'Z'));
+      if (entry.isList || !letter || kindFitsType(entry.type, value) ||
+          !Differ::isReference(value) || !detail::isObjectType(entry.type))
+        continue;
+      return "the parameter '" + entry.name + "' of " + block.id +
+             " refers to '" + entry.value + "' as an " + entry.type;
     }
   }
   return {};

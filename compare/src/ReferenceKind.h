@@ -12,7 +12,8 @@ namespace anari::velcomp {
 // True when the object ID may stand in a reference of the object type
 // typeName: its kind, the ID up to its '@', is the ID prefix of that type
 // (ANARI_GEOMETRY geometry@3, ANARI_SPATIAL_FIELD spatialField@0), one of
-// the array kinds for ANARI_ARRAY, anything for ANARI_OBJECT.
+// the array kinds for ANARI_ARRAY, anything for ANARI_OBJECT. An ID
+// without '@' has no kind.
 bool kindFitsType(std::string_view typeName, std::string_view id);
 
 // The first reference of the capture, in file order, to an object of a kind

@@ -171,6 +171,7 @@ TEST(Kinds, TypesAllowTheirOwnKind)
       {"ANARI_ARRAY3D", "array3d@7", "array1d@7"},
       {"ANARI_CAMERA", "camera@0", "cameras@0"},
       {"ANARI_FRAME", "frame@0", "frames@0"},
+      {"ANARI_FRAME", nullptr, "frame"},
       {"ANARI_GEOMETRY", "geometry@12", "geometr@12"},
       {"ANARI_GROUP", "group@0", "Group@0"},
       {"ANARI_INSTANCE", "instance@0", "instance0"},
