@@ -12,8 +12,6 @@
 
 namespace anari::velcomp {
 
-namespace {
-
 std::string blobDirBeside(const std::string &capturePath)
 {
   const size_t slash = capturePath.rfind('/');
@@ -22,6 +20,23 @@ std::string blobDirBeside(const std::string &capturePath)
   // "/c.capture" lives in the root directory: its blobs are "/blobs".
   return capturePath.substr(0, slash) + "/blobs";
 }
+
+bool isCaptureFile(const std::string &path)
+{
+  // Only a regular file: opening a pipe or a terminal to look would take
+  // what another reader waits for.
+  std::error_code error;
+  if (std::filesystem::status(path, error).type() !=
+      std::filesystem::file_type::regular)
+    return false;
+  static constexpr char kHeader[] = "anari-capture ";
+  char head[sizeof kHeader - 1];
+  std::ifstream in(path, std::ios::in | std::ios::binary);
+  return in.read(head, sizeof head) &&
+         std::memcmp(head, kHeader, sizeof head) == 0;
+}
+
+namespace {
 
 // Reads on into text until it holds `size` bytes or the file ends; false on
 // a read error.

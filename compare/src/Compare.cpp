@@ -4,6 +4,7 @@
 #include "CaptureFileLike.h"
 #include "Differ.h"
 #include "InvalidCapture.h"
+#include "ReferenceKind.h"
 
 #include <new>
 #include <stdexcept>
@@ -32,6 +33,10 @@ struct Parsed
   void parse(const std::string &text)
   {
     ok = detail::parseCapture(text, model, error);
+    if (ok) {
+      error = contradictedReference(model);
+      ok = error.empty();
+    }
   }
 };
 

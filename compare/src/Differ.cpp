@@ -249,6 +249,12 @@ void Differ::enterRef(Id e, Id a)
 
   const Block &bE = blockAt(0, indexE, e);
   const Block &bA = blockAt(1, indexA, a);
+  // Objects of two kinds share nothing worth comparing, and neither side
+  // may decide how the other is read.
+  if (bE.type != bA.type) {
+    reportKinds(m_path, e, a);
+    return;
+  }
   if (bE.isArray())
     enterArray(node, bE, bA);
   else
@@ -408,6 +414,14 @@ void Differ::reportPairedElsewhere(const std::string &path, int side,
   } else {
     addNote(path, "expected another object, got the object also at " + where);
   }
+}
+
+void Differ::reportKinds(const std::string &path, std::string_view e,
+                         std::string_view a)
+{
+  countStructure();
+  if (!countedOnly())
+    add(path, describe(0, e), describe(1, a));
 }
 
 void Differ::reportSubtype(const std::string &path, const Block &bE,

@@ -217,6 +217,8 @@ private:
                                             std::string_view a);
   [[gnu::noinline]] void reportPairedElsewhere(const std::string &path,
                                                int side, std::string_view id);
+  [[gnu::noinline]] void reportKinds(const std::string &path,
+                                     std::string_view e, std::string_view a);
   [[gnu::noinline]] void reportSubtype(const std::string &path,
                                        const detail::Block &expectedBlock,
                                        const detail::Block &actualBlock);

@@ -48,6 +48,21 @@ bool areDirectories(const std::string &expected, const std::string &actual)
   return isDirectory(expected) && isDirectory(actual);
 }
 
+std::string mixedPaths(const std::string &expected, const std::string &actual)
+{
+  const bool dirE = isDirectory(expected), dirA = isDirectory(actual);
+  if (dirE == dirA)
+    return {};
+  // A directory is never read as a capture: the other path is the one at
+  // fault, missing or of the other kind.
+  const std::string &other = dirE ? actual : expected;
+  std::error_code ec;
+  if (other.empty() || !fs::exists(other, ec))
+    return "cannot read '" + other + "'";
+  return dirE ? "cannot compare a directory with a file"
+              : "cannot compare a file with a directory";
+}
+
 bool directoryPairs(const std::string &expectedDir,
                     const std::string &actualDir,
                     std::vector<CapturePair> &pairs, std::string &error)

@@ -30,6 +30,12 @@ struct PairOutcome
 // True when both paths name directories.
 bool areDirectories(const std::string &expected, const std::string &actual);
 
+// Why a directory and a path that is not one cannot be compared: "cannot
+// compare a directory with a file" (or a file with a directory), or "cannot
+// read" the other path when it names nothing. Empty when both or neither
+// are directories.
+std::string mixedPaths(const std::string &expected, const std::string &actual);
+
 // Every "*.capture" file directly in either directory, by name in byte
 // order. False with a message in error when a directory cannot be listed.
 bool directoryPairs(const std::string &expectedDir,

@@ -225,6 +225,12 @@ bool startsWithDashDash(const std::string &arg)
   return arg.size() >= 2 && arg[0] == '-' && arg[1] == '-';
 }
 
+// "-x" and "--name" are options; "-" alone is a path, as the empty text is.
+bool looksLikeOption(const std::string &arg)
+{
+  return arg.size() >= 2 && arg[0] == '-';
+}
+
 // One option line of the help text: the name in the first 25 columns, or
 // alone on its line when it is too long for them.
 std::string optionLine(const std::string &name, const std::string &text)
@@ -250,14 +256,23 @@ const std::string &usageText()
       "  --abs-tol <x>          floats match within x of each other\n"
       "  --rel-tol <x>          floats match within x times their magnitude\n"
       "  --ulps <n>             floats match within n representable values\n"
+      "  --tol <path>=<x>[,rel=<r>][,ulps=<n>]\n"
+      "                         tolerances for the floats at or below <path>;\n"
+      "                         repeatable, the most specific path wins\n"
+      "  --ignore <path>        leave out what lies at <path> (such as\n"
+      "                         world.instance[*].transform); repeatable\n"
       "  --unordered-array <path>\n"
       "                         compare the object array at <path> (such as\n"
       "                         world.surface) as unordered; repeatable\n"
       "  --all-arrays-unordered compare every object array as unordered\n"
       "  --ignore-calls         do not compare the API call counts\n"
       "  --max-differences <n>  list at most n differences (default 50)\n"
-      "  --quiet                print nothing\n"
-      "  -h, --help             this text\n";
+      "  --format <text|json>   write the report as text (default) or as JSON\n"
+      "  --junit <file>         also write a JUnit XML report to <file>\n"
+      "  --quiet                print no report and no warning; a JSON\n"
+      "                         document asked for is still written\n"
+      "  --                     end the options: the paths follow\n"
+      "  -h, --help             this text; --help-all lists every option\n";
   return text;
 }
 
@@ -268,17 +283,9 @@ const std::string &moreOptionsText()
       "Two directories compare every capture file of the same name.\n"
       "\n"
       "more options:\n" +
-      optionLine("--ignore <path>", "leave out what lies at <path> (such as") +
-      std::string(25, ' ') + "world.instance[*].transform); repeatable\n" +
-      optionLine("--tol <path>=<x>[,rel=<r>][,ulps=<n>]",
-                 "tolerances for the floats at or below <path>;") +
-      std::string(25, ' ') + "repeatable, the most specific path wins\n" +
       optionLine("--call-names-only",
                  "compare which API calls were made, not how") +
       std::string(25, ' ') + "often\n" +
-      optionLine("--format <text|json>",
-                 "write the report as text (default) or as JSON") +
-      optionLine("--junit <file>", "also write a JUnit XML report to <file>") +
       optionLine("--color <when>", "auto (default: on a terminal), always,") +
       std::string(25, ' ') + "never; NO_COLOR turns auto off\n" +
       optionLine("--deviations", "end the report with the largest float") +
@@ -287,8 +294,7 @@ const std::string &moreOptionsText()
       optionLine("--max-trial-work <n>",
                  "units of work for matching unordered arrays") +
       std::string(25, ' ') + "(default 2147483648)\n" +
-      optionLine("--version", "print the version") +
-      optionLine("--help-all", "this text");
+      optionLine("--version", "print the version");
   return text;
 }
 
@@ -300,8 +306,13 @@ CommandLine parseCommandLine(const std::vector<std::string> &args)
   CommandLine cl;
   cl.action = CommandLine::Action::Compare;
   std::vector<std::string> paths;
+  bool optionsEnded = false; // after "--" every argument is a path
   for (size_t i = 0; i < args.size(); ++i) {
     const std::string &arg = args[i];
+    if (!optionsEnded && arg == "--") {
+      optionsEnded = true;
+      continue;
+    }
     // "--name=value" gives a value option its value in the same argument.
     std::string name = arg;
     const std::string *inlineValue = nullptr;
@@ -317,7 +328,7 @@ CommandLine parseCommandLine(const std::vector<std::string> &args)
       }
     }
 
-    if (const OptionName *o = findOption(name)) {
+    if (const OptionName *o = optionsEnded ? nullptr : findOption(name)) {
       switch (o->option) {
       case Option::Help:
         return answer(CommandLine::Action::Help);
@@ -341,7 +352,7 @@ CommandLine parseCommandLine(const std::vector<std::string> &args)
       }
       continue;
     }
-    if (startsWithDashDash(arg))
+    if (!optionsEnded && looksLikeOption(arg))
       return failure("velcomp: unknown option '" + arg + "'\n" + usageText(),
                      cl);
     if (paths.size() == 2)

@@ -48,7 +48,8 @@ struct CommandLine
   std::string errorText;
 };
 
-// The usage text, 18 lines, each ending in a line feed.
+// The usage text: the options a CI job needs, each line ending in a line
+// feed.
 const std::string &usageText();
 
 // The options beyond those of the usage text, printed by --help-all after it.

@@ -36,14 +36,23 @@ const char *const usage =
     "  --abs-tol <x>          floats match within x of each other\n"
     "  --rel-tol <x>          floats match within x times their magnitude\n"
     "  --ulps <n>             floats match within n representable values\n"
+    "  --tol <path>=<x>[,rel=<r>][,ulps=<n>]\n"
+    "                         tolerances for the floats at or below <path>;\n"
+    "                         repeatable, the most specific path wins\n"
+    "  --ignore <path>        leave out what lies at <path> (such as\n"
+    "                         world.instance[*].transform); repeatable\n"
     "  --unordered-array <path>\n"
     "                         compare the object array at <path> (such as\n"
     "                         world.surface) as unordered; repeatable\n"
     "  --all-arrays-unordered compare every object array as unordered\n"
     "  --ignore-calls         do not compare the API call counts\n"
     "  --max-differences <n>  list at most n differences (default 50)\n"
-    "  --quiet                print nothing\n"
-    "  -h, --help             this text\n";
+    "  --format <text|json>   write the report as text (default) or as JSON\n"
+    "  --junit <file>         also write a JUnit XML report to <file>\n"
+    "  --quiet                print no report and no warning; a JSON\n"
+    "                         document asked for is still written\n"
+    "  --                     end the options: the paths follow\n"
+    "  -h, --help             this text; --help-all lists every option\n";
 
 // The files the cases name by "{key}".
 std::map<std::string, std::string> captureTexts()
@@ -227,10 +236,20 @@ const Case cases[] = {
      "",
      "error: cannot read '{missing}'\n",
      2},
-    {"DirectoryAsPath",
+    {"DirectoryWithFile",
      {"{dir}", "{base}"},
      "",
-     "error: cannot read '{dir}'\n",
+     "error: cannot compare a directory with a file\n",
+     2},
+    {"FileWithDirectory",
+     {"{base}", "{dir}"},
+     "",
+     "error: cannot compare a file with a directory\n",
+     2},
+    {"DirectoryWithMissingFile",
+     {"{dir}", "{missing}"},
+     "",
+     "error: cannot read '{missing}'\n",
      2},
     {"NotACapture",
      {"{base}", "{broken}"},
@@ -238,8 +257,45 @@ const Case cases[] = {
      "error: the actual capture: not a capture: the first line is not "
      "'anari-capture <version>'\n",
      2},
-    {"SingleDashIsAPath", {"-x", "{base}"}, "", "error: cannot read '-x'\n", 2},
     {"EmptyArgumentIsAPath", {"", "{base}"}, "", "error: cannot read ''\n", 2},
+    // Short options as a user expects them; "--" ends the options.
+    {"UnknownShortOption",
+     {"{base}", "-x", "{same}"},
+     "",
+     std::string("velcomp: unknown option '-x'\n") + usage,
+     2},
+    {"UnknownShortOptions",
+     {"-hx", "{base}", "{same}"},
+     "",
+     std::string("velcomp: unknown option '-hx'\n") + usage,
+     2},
+    {"LoneDashIsAPath", {"-", "{base}"}, "", "error: cannot read '-'\n", 2},
+    {"DoubleDashEndsTheOptions", {"--", "{base}", "{same}"}, match, "", 0},
+    {"OptionsBeforeDoubleDash",
+     {"--ulps", "4", "{base}", "--", "{nudged}"},
+     match,
+     "",
+     0},
+    {"DashPathAfterDoubleDash",
+     {"{base}", "--", "-x"},
+     "",
+     "error: cannot read '-x'\n",
+     2},
+    {"OptionAfterDoubleDashIsAPath",
+     {"{base}", "--", "--help"},
+     "",
+     "error: cannot read '--help'\n",
+     2},
+    {"SecondDoubleDashIsAPath",
+     {"--", "--", "{base}"},
+     "",
+     "error: cannot read '--'\n",
+     2},
+    {"DoubleDashThirdPath",
+     {"{base}", "{same}", "--", "--quiet"},
+     "",
+     std::string("velcomp: too many arguments\n") + usage,
+     2},
     // Quiet prints nothing whatever the outcome.
     {"QuietMatch", {"--quiet", "{base}", "{same}"}, "", "", 0},
     {"QuietDiffer", {"{base}", "--quiet", "{nudged}"}, "", "", 1},

@@ -10,6 +10,8 @@
 #include <pugixml.hpp>
 
 #include <chrono>
+#include <fstream>
+#include <iterator>
 #include <sstream>
 #include <thread>
 
@@ -29,6 +31,12 @@ struct Outcome
   std::string out;
   std::string err;
 };
+
+std::string readAll(const std::string &path)
+{
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
 
 Outcome velcomp(const std::vector<std::string> &args,
                 const Environment &environment = {})
@@ -233,7 +241,7 @@ TEST_F(OneFilePair, JunitOfAnErrorIsAnErrorCase)
             "error: cannot read '" + missingPath + "'\n");
 }
 
-TEST_F(OneFilePair, BadCommandLineStillGivesTheDocuments)
+TEST_F(OneFilePair, BadCommandLineGivesJsonButWritesNoFile)
 {
   const std::string report = (dir.path() / "bad.xml").string();
   const Outcome run = velcomp({"--format", "json", "--junit", report, "--ulps",
@@ -243,18 +251,99 @@ TEST_F(OneFilePair, BadCommandLineStillGivesTheDocuments)
   const json doc = json::parse(run.out);
   EXPECT_EQ(doc["status"], 2);
   EXPECT_EQ(doc["error"], "velcomp: invalid value '-5' for --ulps");
-  pugi::xml_document xml;
-  ASSERT_TRUE(xml.load_file(report.c_str()));
-  const pugi::xml_node suite = xml.child("testsuites").child("testsuite");
-  EXPECT_EQ(suite.attribute("errors").as_int(), 1);
-  EXPECT_EQ(std::string(suite.child("testcase").child("error").child_value()),
-            "error: velcomp: invalid value '-5' for --ulps\n");
+  EXPECT_FALSE(std::filesystem::exists(report));
 
-  // Too few paths: the usage text on standard error, the reason in JSON.
-  const Outcome onePath = velcomp({"--format=json", basePath});
+  // Too few paths: the usage text on standard error, the reason in JSON,
+  // even when quiet.
+  const Outcome onePath = velcomp({"--format=json", "--quiet", basePath});
   EXPECT_EQ(json::parse(onePath.out)["error"],
             "velcomp: two capture paths are needed");
   EXPECT_EQ(onePath.code, 2);
+}
+
+// Whatever names the JUnit file, velcomp never writes it over a file it
+// reads or over a capture; it says so and compares nothing.
+TEST_F(OneFilePair, JunitNeverOverwritesWhatItReads)
+{
+  namespace fs = std::filesystem;
+  const std::string other = dir.write("elsewhere/other.capture", nudged);
+  const std::string blob = dir.write("blobs/00000000000000a1.bin", "blob");
+  const std::string notes = dir.write("notes.txt", "not a capture");
+  const std::string baseDir = dir.write("base/a.capture", base);
+  dir.write("new/a.capture", nudged);
+  const std::string dirBlob = dir.write("base/blobs/00000000000000b2.bin", "b");
+  const std::string link = (dir.path() / "link.xml").string();
+  fs::create_symlink(basePath, link);
+  const std::string hardLink = (dir.path() / "hard.xml").string();
+  fs::create_hard_link(nudgedPath, hardLink);
+  const std::string spelled = (dir.path() / "." / "base.capture").string();
+  const std::string baseDirs = (dir.path() / "base").string();
+  const std::string newDirs = (dir.path() / "new").string();
+  const std::string reading = "it is a capture being compared";
+  const std::string blobs = "it is in the blob directory of a compared capture";
+  const struct
+  {
+    const char *label;
+    std::vector<std::string> args;
+    std::string target;
+    std::string reason; // empty: a bad command line with its own message
+  } cases[] = {
+      // The baseline taken for the file name leaves one path: bad command
+      // line, no file.
+      {"value took the baseline", {nudgedPath}, basePath, ""},
+      {"expected", {basePath, nudgedPath}, basePath, reading},
+      {"actual", {basePath, nudgedPath}, nudgedPath, reading},
+      {"another spelling", {basePath, nudgedPath}, spelled, reading},
+      {"symbolic link", {basePath, nudgedPath}, link, reading},
+      {"hard link", {basePath, nudgedPath}, hardLink, reading},
+      {"in a compared directory", {baseDirs, newDirs}, baseDir, reading},
+      {"blob", {basePath, nudgedPath}, blob, blobs},
+      {"blob of a directory", {baseDirs, newDirs}, dirBlob, blobs},
+      {"any capture", {basePath, nudgedPath}, other, "it is a capture file"},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.label);
+    const std::string before = readAll(c.target);
+    std::vector<std::string> args{"--junit", c.target};
+    if (c.reason.empty())
+      args.push_back(c.args.front());
+    else
+      args.insert(args.end(), c.args.begin(), c.args.end());
+    const Outcome run = velcomp(args);
+    EXPECT_EQ(run.code, 2);
+    EXPECT_EQ(run.out, "");
+    if (!c.reason.empty()) {
+      EXPECT_EQ(run.err, "velcomp: will not write the JUnit report to '" +
+                             c.target + "': " + c.reason + "\n");
+    }
+    EXPECT_EQ(readAll(c.target), before);
+    // The document asked for carries the refusal.
+    args.insert(args.begin(), "--format=json");
+    EXPECT_EQ(json::parse(velcomp(args).out)["status"], 2);
+    EXPECT_EQ(readAll(c.target), before);
+  }
+
+  // A file that is neither is written over, as a report of an earlier run.
+  const Outcome run = velcomp({"--junit", notes, basePath, nudgedPath});
+  EXPECT_EQ(run.code, 1);
+  pugi::xml_document xml;
+  EXPECT_TRUE(xml.load_file(notes.c_str()));
+}
+
+TEST_F(OneFilePair, QuietStillWritesTheJsonAskedFor)
+{
+  for (const std::vector<std::string> &paths :
+       {std::vector<std::string>{basePath, nudgedPath},
+        std::vector<std::string>{basePath, missingPath}}) {
+    std::vector<std::string> args{"--quiet", "--format", "json",
+                                  "--unordered-array", "no.such.array"};
+    args.insert(args.end(), paths.begin(), paths.end());
+    const Outcome run = velcomp(args);
+    EXPECT_EQ(run.err, "");
+    const json doc = json::parse(run.out);
+    EXPECT_EQ(doc["status"], run.code);
+    EXPECT_EQ(doc["expectedPath"], paths[0]);
+  }
 }
 
 TEST_F(OneFilePair, UnwritableJunitFileIsAnError)

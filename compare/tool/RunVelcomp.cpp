@@ -5,6 +5,7 @@
 #include "JsonReport.h"
 #include "JunitReport.h"
 #include "Progress.h"
+#include "ReportTarget.h"
 #include "TextReport.h"
 
 #include <algorithm>
@@ -108,12 +109,12 @@ void warnUnusedPatterns(const DiffOptions &options,
   }
 }
 
-// A bad command line still gives the JSON document and the JUnit report
-// asked for before the scan stopped, so that a CI job reads an error there.
-void reportCommandLineError(const CommandLine &cl, std::ostream &out,
-                            std::ostream &err)
+// A bad command line still gives the JSON document asked for before the
+// scan stopped, so that a CI job reads an error there. It writes no file: the
+// file name may be a path that a missing value let the option take.
+void reportCommandLineError(const CommandLine &cl, std::ostream &out)
 {
-  if (cl.format != OutputFormat::Json && cl.junitPath.empty())
+  if (cl.format != OutputFormat::Json)
     return;
   DiffResult failed;
   failed.status = 2;
@@ -122,11 +123,7 @@ void reportCommandLineError(const CommandLine &cl, std::ostream &out,
                      : cl.errorText.substr(0, cl.errorText.find('\n'));
   const std::vector<PairOutcome> outcomes{
       {{"velcomp", cl.expectedPath, cl.actualPath, true, true}, failed}};
-  std::string error;
-  if (!cl.junitPath.empty() && !writeJunitReport(cl.junitPath, outcomes, error))
-    err << "velcomp: " << error << "\n";
-  if (cl.format == OutputFormat::Json && !cl.quiet)
-    out << jsonReport(outcomes, false, cl.options, 2);
+  out << jsonReport(outcomes, false, cl.options, 2);
 }
 
 bool useColor(ColorMode mode, const Environment &environment)
@@ -162,7 +159,7 @@ int runVelcomp(const std::vector<std::string> &args, std::ostream &out,
     return 0;
   case CommandLine::Action::Fail:
     err << cl.errorText;
-    reportCommandLineError(cl, out, err);
+    reportCommandLineError(cl, out);
     return 2;
   case CommandLine::Action::Compare:
     break;
@@ -171,11 +168,12 @@ int runVelcomp(const std::vector<std::string> &args, std::ostream &out,
   bool directories = areDirectories(cl.expectedPath, cl.actualPath);
   std::vector<CapturePair> pairs;
   std::vector<PairOutcome> outcomes;
-  std::string error;
-  if (!directories) {
+  std::string error = mixedPaths(cl.expectedPath, cl.actualPath);
+  if (!directories && error.empty()) {
     pairs.push_back(
         {fileName(cl.actualPath), cl.expectedPath, cl.actualPath, true, true});
-  } else if (!directoryPairs(cl.expectedPath, cl.actualPath, pairs, error) ||
+  } else if (!error.empty() ||
+             !directoryPairs(cl.expectedPath, cl.actualPath, pairs, error) ||
              pairs.empty()) {
     // Nothing to compare is an error, never a pass.
     if (error.empty()) {
@@ -189,6 +187,18 @@ int runVelcomp(const std::vector<std::string> &args, std::ostream &out,
         {{"", cl.expectedPath, cl.actualPath, true, true}, failed});
     pairs.clear();
     directories = false;
+  }
+
+  if (!cl.junitPath.empty()) {
+    const std::string refused = refusedReportFile(cl.junitPath, pairs);
+    if (!refused.empty()) {
+      CommandLine failed = cl;
+      failed.errorText = "velcomp: will not write the JUnit report to '" +
+                         cl.junitPath + "': " + refused + "\n";
+      err << failed.errorText;
+      reportCommandLineError(failed, out);
+      return 2;
+    }
   }
 
   {
@@ -212,16 +222,21 @@ int runVelcomp(const std::vector<std::string> &args, std::ostream &out,
     err << "velcomp: " << error << "\n";
     status = 2;
   }
+  if (!cl.quiet)
+    warnUnusedPatterns(cl.options, outcomes, err);
+  // A document asked for by name is written whatever --quiet says: a CI job
+  // that reads it must not find it empty.
+  if (cl.format == OutputFormat::Json) {
+    out << jsonReport(outcomes, directories, cl.options, status);
+    return status;
+  }
   if (cl.quiet)
     return status;
-  warnUnusedPatterns(cl.options, outcomes, err);
 
   const bool color = useColor(cl.color, environment);
   // What is piped reads as the plain report unless asked for more.
   const bool deviations = cl.deviations || environment.outIsTerminal;
-  if (cl.format == OutputFormat::Json) {
-    out << jsonReport(outcomes, directories, cl.options, status);
-  } else if (directories) {
+  if (directories) {
     printDirectoryText(outcomes, color, deviations, out, err);
   } else {
     const DiffResult &result = outcomes.front().result;

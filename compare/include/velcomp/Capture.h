@@ -24,4 +24,11 @@ struct Capture
 bool readCaptureFile(const std::string &path, Capture &capture,
                      std::string &error);
 
+// The directory readCaptureFile looks up the blobs of a capture file in.
+std::string blobDirBeside(const std::string &capturePath);
+
+// True when path names a regular file whose first line begins as the header
+// of a capture does, whatever its version; reads no more than that.
+bool isCaptureFile(const std::string &path);
+
 } // namespace anari::velcomp
