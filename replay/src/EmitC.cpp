@@ -1,5 +1,6 @@
 #include "capture_replay/EmitC.h"
 
+#include "BlobFile.h"
 #include "CSource.h"
 #include "OutputFile.h"
 #include "ValueDecoding.h"
@@ -550,6 +551,22 @@ private:
   std::ostringstream m_out;
 };
 
+// Copies the blob file the array was checked against a block at a time,
+// checking it again on the way: a file changed since is not kept.
+bool copyBlob(const ArrayData &a, const OutputDirectory &blobDir,
+              std::string &error)
+{
+  OutputFile file;
+  if (!file.create(blobDir, a.blobName + ".bin", error))
+    return false;
+  const BlobBlockSink write = [&](const uint8_t *bytes, size_t size,
+                                  std::string &writeError) {
+    return file.write(bytes, size, writeError);
+  };
+  return streamVerifiedBlob(a.blobPath, a, a.blobBytes, write, error) &&
+         file.commit(error);
+}
+
 } // namespace
 
 bool emitCProgram(const Plan &plan, const std::string &outDir,
@@ -567,8 +584,9 @@ bool emitCProgram(const Plan &plan, const std::string &outDir,
     if (written.size() == 1 && !blobDir.openSubdirectory(dir, "blobs", error))
       return false;
     // The name was checked to be a blob name, so the file stays in blobs.
-    if (!writeOutputFile(blobDir, a.blobName + ".bin", a.data(), a.bytes(),
-                         error))
+    if (!(a.blob ? writeOutputFile(blobDir, a.blobName + ".bin", a.data(),
+                                   a.bytes(), error)
+                 : copyBlob(a, blobDir, error)))
       return false;
   }
   const std::string source = Emitter(plan).source();

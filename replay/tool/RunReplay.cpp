@@ -119,7 +119,10 @@ int runTool(const std::vector<std::string> &args, std::ostream &out,
     return 0;
   }
   Plan plan;
-  if (!loadPlan(options.capture, plan, error)) {
+  // The emitter copies the blob files; only a replay needs their bytes.
+  if (!loadPlan(options.capture, plan, error,
+                options.emitDir.empty() ? BlobContents::InMemory
+                                        : BlobContents::CheckedOnly)) {
     err << "capture-replay: error: " << error << "\n";
     return 2;
   }
