@@ -110,7 +110,8 @@ DiffResult diffCaptureFiles(const std::string &expectedPath,
   return guarded([&] {
     Capture expected, actual;
     std::string error;
-    if (!readCaptureFile(expectedPath, expected, error))
+    if (!readCaptureFile(expectedPath, expected, error,
+                         options.maxCaptureBytes))
       return errorResult(error);
     // While the expected text is parsed, the actual file is read against it
     // and, unless it is the same text, parsed too.
@@ -120,7 +121,8 @@ DiffResult diffCaptureFiles(const std::string &expectedPath,
     detail::alongside(
         [&] {
           read = detail::readCaptureFileLike(actualPath, expected.text, actual,
-                                             same, readError);
+                                             same, readError,
+                                             options.maxCaptureBytes);
           if (read && !same)
             actualParsed.parse(actual.text);
         },
