@@ -4,6 +4,7 @@
 #include "CaptureFileLike.h"
 #include "Differ.h"
 #include "InvalidCapture.h"
+#include "capture_text/PrintableText.h"
 
 #include <new>
 #include <stdexcept>
@@ -12,11 +13,12 @@ namespace anari::velcomp {
 
 namespace {
 
+// Errors quote capture text, which may hold any bytes.
 DiffResult errorResult(const std::string &message)
 {
   DiffResult result;
   result.status = 2;
-  result.error = message;
+  result.error = capture_text::printableText(message);
   return result;
 }
 
@@ -56,7 +58,7 @@ DiffResult compareModels(const Capture &expected, const Capture &actual,
                   options, &result, limits);
     differ.compareAll();
   } catch (const InvalidCapture &invalid) {
-    return errorResult(invalid.what());
+    return errorResult(invalid.message());
   }
   result.status = result.total > 0 ? 1 : 0;
   return result;

@@ -480,3 +480,47 @@ TEST_F(Replay, EmittingReplacesTheFilesOfAnEarlierRun)
   std::ifstream in(blob, std::ios::binary);
   EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), pointBytes());
 }
+
+// Capture text quoted by a message is made printable, whole, in the
+// capture's own escapes; what was printable is quoted as it is.
+TEST_F(Replay, MessagesShowEveryByteOfTheCapture)
+{
+  const std::string nul(1, '\0');
+  const struct
+  {
+    const char *name;
+    std::string from, to; // in the reference example
+    std::string message;
+  } cases[] = {
+      {"ID with a zero byte", "material ANARI_MATERIAL material@0",
+       "material ANARI_MATERIAL material@" + nul + "7",
+       "error: '{capture}': surface@0.material: the object 'material@\\x007' "
+       "is not in the capture\n"},
+      {"ID with an escape and a byte outside UTF-8", "    surface@0\n",
+       "    surface@\x1b[2J\xc3\n",
+       "error: '{capture}': array1d@0[0]: the object 'surface@\\x1b[2J\\xc3' "
+       "is not in the capture\n"},
+      {"name with an escape", "  aspect ANARI_FLOAT32 2\n",
+       "  aspect ANARI_FLOAT32 2\n  p\x1b]0;x" + nul +
+           " ANARI_VOID_POINTER <opaque>\n",
+       "skipped a pointer value (first at camera@0.p\\x1b]0;x\\x00)\n"},
+      {"value with a newline escape", "aspect ANARI_FLOAT32 2",
+       "aspect ANARI_FLOAT32 \"2\\n\xff\"",
+       "error: '{capture}': camera@0.aspect: '\"2\\n\\xff\"' is not a value of "
+       "type ANARI_FLOAT32\n"},
+  };
+  for (const auto &c : cases) {
+    const fs::path capture =
+        writeCapture(replaced(triangleExampleCapture, c.from, c.to));
+    run({"--library", "capture", capture.string()});
+    std::string message = c.message;
+    const size_t at = message.find("{capture}");
+    if (at != std::string::npos)
+      message.replace(at, 9, capture.string());
+    EXPECT_NE(err.str().find("capture-replay: " + message), std::string::npos)
+        << c.name << ": " << err.str();
+    for (unsigned char b : err.str())
+      EXPECT_TRUE(b == '\n' || (b >= 0x20 && b < 0x7f))
+          << c.name << ": " << int(b);
+  }
+}

@@ -2,6 +2,7 @@
 
 #include "capture_replay/EmitC.h"
 #include "capture_replay/Replay.h"
+#include "capture_text/PrintableText.h"
 
 #include <charconv>
 #include <exception>
@@ -123,7 +124,8 @@ int runTool(const std::vector<std::string> &args, std::ostream &out,
   if (!loadPlan(options.capture, plan, error,
                 options.emitDir.empty() ? BlobContents::InMemory
                                         : BlobContents::CheckedOnly)) {
-    err << "capture-replay: error: " << error << "\n";
+    err << "capture-replay: error: " << capture_text::printableText(error)
+        << "\n";
     return 2;
   }
   ReplayLog log(err);
