@@ -134,7 +134,8 @@ bool OutputFile::create(const OutputDirectory &dir, const std::string &name,
   // A new name each try: O_EXCL refuses whatever already stands there, a
   // link included.
   std::random_device random;
-  for (int attempt = 0; attempt < 100; ++attempt) {
+  int code = EEXIST;
+  for (int attempt = 0; attempt < 100 && code == EEXIST; ++attempt) {
     const std::string temporary = "." + name + "." +
                                   std::to_string(::getpid()) + "." +
                                   std::to_string(random() % 1000000) + ".tmp";
@@ -146,10 +147,9 @@ bool OutputFile::create(const OutputDirectory &dir, const std::string &name,
       m_temporary = temporary;
       return true;
     }
-    if (errno != EEXIST)
-      break;
+    code = errno;
   }
-  error = "cannot write '" + m_path + "': " + systemError(errno);
+  error = "cannot write '" + m_path + "': " + systemError(code);
   return false;
 }
 
