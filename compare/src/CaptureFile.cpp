@@ -1,4 +1,5 @@
 #include "velcomp/Capture.h"
+#include "velcomp/Compare.h"
 
 #include "CaptureFileLike.h"
 
@@ -59,11 +60,16 @@ bool readUpTo(std::ifstream &in, std::string &text, uintmax_t size)
 // that text, in which case `text` stays empty; otherwise `text` is the whole
 // file (its equal beginning copied from `like`). Two captures are usually
 // compared against each other, and equal ones then take the memory of one.
+//
+// More than maxBytes bytes are never read: `tooLarge` tells that the file
+// (or what came down the pipe so far) holds more.
 bool readWhole(const std::string &path, std::string &text,
-               const std::string *like, bool &same)
+               const std::string *like, bool &same, uint64_t maxBytes,
+               bool &tooLarge)
 {
   namespace fs = std::filesystem;
   same = false;
+  tooLarge = false;
   std::error_code error;
   if (path.empty())
     return false;
@@ -78,6 +84,10 @@ bool readWhole(const std::string &path, std::string &text,
     size = fs::file_size(path, error);
     if (error)
       size = 0;
+    if (size > maxBytes) {
+      tooLarge = true;
+      return false;
+    }
   }
   // A regular file is read in one piece into room of its size; it may still
   // grow or shrink meanwhile, so the read goes on to the end as for a pipe.
@@ -93,6 +103,10 @@ bool readWhole(const std::string &path, std::string &text,
   while (in.read(buffer.data(), std::streamsize(buffer.size())) ||
          in.gcount() > 0) {
     const size_t got = size_t(in.gcount());
+    if ((same ? matched : text.size()) + got > maxBytes) {
+      tooLarge = true;
+      return false;
+    }
     if (same) {
       if (got <= like->size() - matched &&
           std::memcmp(buffer.data(), like->data() + matched, got) == 0) {
@@ -121,17 +135,23 @@ bool readWhole(const std::string &path, std::string &text,
 
 // readCaptureFile, with readWhole's comparison when like is given.
 bool readCapture(const std::string &path, const std::string *like,
-                 Capture &capture, bool &same, std::string &error)
+                 Capture &capture, bool &same, std::string &error,
+                 uint64_t maxBytes)
 {
   std::string text;
-  bool read = false;
+  bool read = false, tooLarge = false;
   try {
-    read = readWhole(path, text, like, same);
+    read = readWhole(path, text, like, same, maxBytes, tooLarge);
   } catch (const std::bad_alloc &) {
     error = "cannot read '" + path + "': not enough memory";
     return false;
   } catch (const std::length_error &) {
     error = "cannot read '" + path + "': not enough memory";
+    return false;
+  }
+  if (tooLarge) {
+    error = kToolLimitPrefix + ("the capture '" + path + "' is larger than " +
+                                std::to_string(maxBytes) + " bytes");
     return false;
   }
   if (!read) {
@@ -147,18 +167,19 @@ bool readCapture(const std::string &path, const std::string *like,
 } // namespace
 
 bool readCaptureFile(const std::string &path, Capture &capture,
-                     std::string &error)
+                     std::string &error, uint64_t maxBytes)
 {
   bool same;
-  return readCapture(path, nullptr, capture, same, error);
+  return readCapture(path, nullptr, capture, same, error, maxBytes);
 }
 
 namespace detail {
 
 bool readCaptureFileLike(const std::string &path, const std::string &like,
-                         Capture &capture, bool &same, std::string &error)
+                         Capture &capture, bool &same, std::string &error,
+                         uint64_t maxBytes)
 {
-  return readCapture(path, &like, capture, same, error);
+  return readCapture(path, &like, capture, same, error, maxBytes);
 }
 
 } // namespace detail

@@ -5,6 +5,7 @@
 #include "Differ.h"
 #include "InvalidCapture.h"
 #include "ReferenceKind.h"
+#include "capture_text/PrintableText.h"
 
 #include <new>
 #include <stdexcept>
@@ -13,11 +14,12 @@ namespace anari::velcomp {
 
 namespace {
 
+// Errors quote capture text, which may hold any bytes.
 DiffResult errorResult(const std::string &message)
 {
   DiffResult result;
   result.status = 2;
-  result.error = message;
+  result.error = capture_text::printableText(message);
   return result;
 }
 
@@ -61,7 +63,7 @@ DiffResult compareModels(const Capture &expected, const Capture &actual,
                   options, &result, limits);
     differ.compareAll();
   } catch (const InvalidCapture &invalid) {
-    return errorResult(invalid.what());
+    return errorResult(invalid.message());
   }
   result.status = result.total > 0 ? 1 : 0;
   return result;
@@ -115,7 +117,8 @@ DiffResult diffCaptureFiles(const std::string &expectedPath,
   return guarded([&] {
     Capture expected, actual;
     std::string error;
-    if (!readCaptureFile(expectedPath, expected, error))
+    if (!readCaptureFile(expectedPath, expected, error,
+                         options.maxCaptureBytes))
       return errorResult(error);
     // While the expected text is parsed, the actual file is read against it
     // and, unless it is the same text, parsed too.
@@ -125,7 +128,8 @@ DiffResult diffCaptureFiles(const std::string &expectedPath,
     detail::alongside(
         [&] {
           read = detail::readCaptureFileLike(actualPath, expected.text, actual,
-                                             same, readError);
+                                             same, readError,
+                                             options.maxCaptureBytes);
           if (read && !same)
             actualParsed.parse(actual.text);
         },

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <stdexcept>
+#include <string>
 
 namespace anari::velcomp {
 
@@ -11,7 +12,17 @@ namespace anari::velcomp {
 class InvalidCapture : public std::runtime_error
 {
 public:
-  using std::runtime_error::runtime_error;
+  explicit InvalidCapture(const std::string &message)
+      : std::runtime_error(message), m_message(message)
+  {
+  }
+
+  // The whole message, which may quote capture text with zero bytes:
+  // what() ends at the first.
+  const std::string &message() const { return m_message; }
+
+private:
+  std::string m_message;
 };
 
 } // namespace anari::velcomp

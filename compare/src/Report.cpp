@@ -1,6 +1,7 @@
 #include "velcomp/DiffResult.h"
 
 #include "EntryText.h"
+#include "capture_text/PrintableText.h"
 
 #include <cstdio>
 
@@ -8,9 +9,10 @@ namespace anari::velcomp {
 
 std::string Difference::message() const
 {
+  using capture_text::printableText;
   if (!note.empty())
-    return path + ": " + note;
-  return path + ": expected " + expected + ", got " + actual;
+    return printableText(path + ": " + note);
+  return printableText(path + ": expected " + expected + ", got " + actual);
 }
 
 namespace {
@@ -54,8 +56,8 @@ std::string deviationLine(const FloatDeviation &d, const char *kind)
 {
   char value[32];
   std::snprintf(value, sizeof(value), "%.3g", d.value);
-  std::string line =
-      std::string("largest deviation: ") + value + " " + kind + " at " + d.path;
+  std::string line = std::string("largest deviation: ") + value + " " + kind +
+                     " at " + capture_text::printableText(d.path);
   if (d.components > 1) {
     line += " (component " + std::to_string(d.component) + " of " +
             std::to_string(d.components) + ")";

@@ -3,8 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <sys/stat.h>
 #include <thread>
@@ -97,6 +99,88 @@ TEST_F(CaptureFiles, PipeIsReadToItsEnd)
   writer.join();
   ASSERT_TRUE(read) << error;
   EXPECT_EQ(capture.text, kCapture);
+}
+
+// Hands text to a reader through a new pipe at path, as a shell's process
+// substitution does; a reader that stops early ends the writing.
+class PipeWriter
+{
+public:
+  PipeWriter(const std::string &path, const std::string &text)
+  {
+    std::signal(SIGPIPE, SIG_IGN);
+    EXPECT_EQ(mkfifo(path.c_str(), 0600), 0);
+    m_thread = std::thread(
+        [path, text] { std::ofstream(path, std::ios::binary) << text; });
+  }
+  ~PipeWriter() { m_thread.join(); }
+
+private:
+  std::thread m_thread;
+};
+
+std::string sizeLimitError(const std::string &path, uint64_t limit)
+{
+  return "limit of this tool: the capture '" + path + "' is larger than " +
+         std::to_string(limit) + " bytes";
+}
+
+// A pipe that gives more than the limit (as /dev/zero would, without end)
+// and a file larger than it are refused, before their bytes take memory; a
+// text of exactly the limit is read.
+TEST_F(CaptureFiles, ReadingStopsAtTheCaptureSizeLimit)
+{
+  const uint64_t limit = kCapture.size();
+  const struct
+  {
+    const char *name;
+    std::string text;
+    bool pipe;
+    bool read;
+  } cases[] = {
+      {"file at the limit", kCapture, false, true},
+      {"pipe at the limit", kCapture, true, true},
+      {"file one byte over", kCapture + "x", false, false},
+      {"pipe giving far more", kCapture + std::string(size_t(8) << 20, '\0'),
+       true, false},
+  };
+  int n = 0;
+  for (const auto &c : cases) {
+    const std::string path = (m_dir / ("c" + std::to_string(n++))).string();
+    std::unique_ptr<PipeWriter> writer;
+    if (c.pipe)
+      writer = std::make_unique<PipeWriter>(path, c.text);
+    else
+      write(fs::path(path).filename().string(), c.text);
+    Capture capture;
+    std::string error;
+    EXPECT_EQ(anari::velcomp::readCaptureFile(path, capture, error, limit),
+              c.read)
+        << c.name;
+    EXPECT_EQ(error, c.read ? "" : sizeLimitError(path, limit)) << c.name;
+    EXPECT_EQ(capture.text, c.read ? c.text : "") << c.name;
+  }
+}
+
+// The comparison holds both sides to DiffOptions::maxCaptureBytes, the side
+// read against the other's text too.
+TEST_F(CaptureFiles, ComparisonEndsAtTheCaptureSizeLimit)
+{
+  DiffOptions options;
+  options.maxCaptureBytes = kCapture.size();
+  const std::string good = write("a.capture", kCapture);
+  const std::string large = write("large.capture", kCapture + "\n");
+  DiffResult result = anari::velcomp::diffCaptureFiles(large, good, options);
+  EXPECT_EQ(result.status, 2);
+  EXPECT_EQ(result.error, sizeLimitError(large, options.maxCaptureBytes));
+  const std::string pipe = (m_dir / "pipe").string();
+  {
+    PipeWriter writer(pipe, kCapture + std::string(size_t(4) << 20, '\n'));
+    result = anari::velcomp::diffCaptureFiles(good, pipe, options);
+  }
+  EXPECT_EQ(result.status, 2);
+  EXPECT_EQ(result.error, sizeLimitError(pipe, options.maxCaptureBytes));
+  EXPECT_EQ(anari::velcomp::diffCaptureFiles(good, good, options).status, 0);
 }
 
 TEST_F(CaptureFiles, DiffReportsTheFirstUnreadableFile)

@@ -3,11 +3,11 @@
 // exception out of the library. Each case runs in a child process whose
 // address space is limited a little above what it already uses.
 
+#include "AddressSpaceLimit.h"
 #include "CaptureFixtures.h"
 
 #include <gtest/gtest.h>
 
-#include <sys/resource.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -22,30 +22,6 @@ namespace {
 namespace fs = std::filesystem;
 using namespace velcomp_test;
 
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool kAddressSpaceIsFree = false; // the sanitizer reserves plenty
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr bool kAddressSpaceIsFree = false;
-#else
-constexpr bool kAddressSpaceIsFree = true;
-#endif
-#else
-constexpr bool kAddressSpaceIsFree = true;
-#endif
-
-// The process's virtual size in bytes, from /proc; 0 where there is none.
-uint64_t virtualSize()
-{
-  std::ifstream status("/proc/self/status");
-  std::string line;
-  while (std::getline(status, line)) {
-    if (line.rfind("VmSize:", 0) == 0)
-      return std::strtoull(line.c_str() + 7, nullptr, 10) * 1024;
-  }
-  return 0;
-}
-
 // Runs compare in a child limited to its current size plus headroom and
 // exits with the result's status, so that an escaping exception shows as
 // an abnormal end.
@@ -53,9 +29,7 @@ void exitWithStatusUnderLimit(uint64_t headroom,
                               const std::function<DiffResult()> &compare,
                               const std::string &error)
 {
-  const rlimit limit{rlim_t(virtualSize() + headroom),
-                     rlim_t(virtualSize() + headroom)};
-  setrlimit(RLIMIT_AS, &limit);
+  capture_testing::limitAddressSpace(headroom);
   const DiffResult result = compare();
   std::_Exit(result.error == error ? result.status : 100);
 }
@@ -65,7 +39,7 @@ class MemoryLimit : public testing::Test
 protected:
   void SetUp() override
   {
-    if (!kAddressSpaceIsFree || virtualSize() == 0)
+    if (!capture_testing::canLimitAddressSpace())
       GTEST_SKIP() << "needs /proc and an address space without sanitizer";
     dir = fs::temp_directory_path() /
           ("velcomp-memory-" + std::to_string(::getpid()));

@@ -30,6 +30,7 @@ enum class Option
   Tol,
   CallNamesOnly,
   MaxTrialWork,
+  MaxCaptureBytes,
   Deviations
 };
 
@@ -61,6 +62,7 @@ const OptionName optionNames[] = {
     {"--tol", Option::Tol, true},
     {"--call-names-only", Option::CallNamesOnly, false},
     {"--max-trial-work", Option::MaxTrialWork, true},
+    {"--max-capture-bytes", Option::MaxCaptureBytes, true},
     {"--deviations", Option::Deviations, false},
 };
 
@@ -140,6 +142,9 @@ bool applyValue(Option option, const std::string &value, CommandLine &cl)
   case Option::MaxTrialWork:
     return readCount(value, std::numeric_limits<uint64_t>::max(),
                      o.maxTrialWork);
+  case Option::MaxCaptureBytes:
+    return readCount(value, std::numeric_limits<uint64_t>::max(),
+                     o.maxCaptureBytes);
   case Option::Format:
     if (value == "text")
       cl.format = OutputFormat::Text;
@@ -294,6 +299,9 @@ const std::string &moreOptionsText()
       optionLine("--max-trial-work <n>",
                  "units of work for matching unordered arrays") +
       std::string(25, ' ') + "(default 2147483648)\n" +
+      optionLine("--max-capture-bytes <n>",
+                 "read at most n bytes of each capture file") +
+      std::string(25, ' ') + "(default 4294967296)\n" +
       optionLine("--version", "print the version");
   return text;
 }

@@ -257,6 +257,12 @@ const Case cases[] = {
      "error: the actual capture: not a capture: the first line is not "
      "'anari-capture <version>'\n",
      2},
+    {"CaptureLargerThanTheLimit",
+     {"--max-capture-bytes", "100", "{base}", "{same}"},
+     "",
+     "error: limit of this tool: the capture '{base}' is larger than 100 "
+     "bytes\n",
+     2},
     {"EmptyArgumentIsAPath", {"", "{base}"}, "", "error: cannot read ''\n", 2},
     // Short options as a user expects them; "--" ends the options.
     {"UnknownShortOption",
@@ -469,6 +475,13 @@ TEST(VelcompParse, DefaultsAndConversions)
   ASSERT_EQ(work.action, CommandLine::Action::Compare);
   EXPECT_EQ(work.options.maxTrialWork, 1000u);
   EXPECT_EQ(parseCommandLine({"--max-trial-work", "-1", "e", "a"}).action,
+            CommandLine::Action::Fail);
+  EXPECT_EQ(parseCommandLine({"e", "a"}).options.maxCaptureBytes, uint64_t(4)
+                                                                      << 30);
+  EXPECT_EQ(parseCommandLine({"--max-capture-bytes=1000", "e", "a"})
+                .options.maxCaptureBytes,
+            1000u);
+  EXPECT_EQ(parseCommandLine({"--max-capture-bytes", "1k", "e", "a"}).action,
             CommandLine::Action::Fail);
 }
 

@@ -10,6 +10,7 @@
 #include <pugixml.hpp>
 
 #include <chrono>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <sstream>
@@ -221,11 +222,98 @@ TEST_F(OneFilePair, AnyBytesGiveValidDocuments)
                                   .child("failure")
                                   .attribute("message")
                                   .value();
-  EXPECT_EQ(message.rfind("camera.na\xEF\xBF\xBD\xEF\xBF\xBDme\"<&>: expected "
-                          "<absent>, got ANARI_STRING",
-                          0),
-            0u)
-      << message;
+  EXPECT_EQ(message, "camera.na\\xff\\x01me\"<&>: expected <absent>, got "
+                     "ANARI_STRING \"v\\u0000\\xc3(]]>\"\n1 difference\n");
+}
+
+// Whether text is lines of printable ASCII (the quotes of these cases hold
+// no other characters).
+bool printableLines(const std::string &text)
+{
+  for (unsigned char c : text) {
+    if ((c < 0x20 && c != '\n') || c >= 0x7f)
+      return false;
+  }
+  return true;
+}
+
+// Capture text that a message quotes is made printable in the capture's
+// own escapes, whole, in the text report, the JSON document and the JUnit
+// report alike; what was printable is quoted as it is.
+TEST_F(OneFilePair, MessagesShowEveryByteOfTheCapture)
+{
+  const std::string nul(1, '\0');
+  const auto withParameter = [](const std::string &line) {
+    return replaced(base, "aspect ANARI_FLOAT32 1",
+                    "aspect ANARI_FLOAT32 1\n  " + line);
+  };
+  const struct
+  {
+    const char *name;
+    std::string expected;
+    std::string actual;
+    std::string quoted; // in the one message of the comparison
+    int status;
+  } cases[] = {
+      {"ID with a zero byte",
+       replaced(base, "world ANARI_WORLD world@0",
+                "world ANARI_WORLD world@" + nul + "x"),
+       base, "'world@\\x00x'", 2},
+      {"ID with an escape and a byte outside UTF-8",
+       replaced(base, "camera ANARI_CAMERA camera@0",
+                "camera ANARI_CAMERA camera@\x1b[2J\xff"),
+       base, "'camera@\\x1b[2J\\xff'", 2},
+      {"name with a zero byte and an escape", base,
+       withParameter("a" + nul + "\x1b]0;b ANARI_INT32 1"),
+       "camera.a\\x00\\x1b]0;b: expected <absent>, got ANARI_INT32 1", 1},
+      {"tuples that differ under a name with an escape",
+       withParameter("u\x1b ANARI_FLOAT32_VEC2 (0, 1)"),
+       withParameter("u\x1b ANARI_FLOAT32_VEC2 (0, 2)"),
+       "camera.u\\x1b: expected (0, 1), got (0, 2)", 1},
+      {"strings with escapes of the capture", base,
+       withParameter("s ANARI_STRING \"a\\nb\\x1b\""),
+       "camera.s: expected <absent>, got ANARI_STRING \"a\\nb\\x1b\"", 1},
+  };
+  for (const auto &c : cases) {
+    const std::vector<std::string> sides = {
+        dir.write("hostile_e.capture", c.expected),
+        dir.write("hostile_a.capture", c.actual)};
+    const std::string report = (dir.path() / "hostile.xml").string();
+    const Outcome text = velcomp({sides[0], sides[1]});
+    EXPECT_EQ(text.code, c.status) << c.name;
+    const std::string printed = text.out + text.err;
+    EXPECT_NE(printed.find(c.quoted), std::string::npos)
+        << c.name << ": " << printed;
+    EXPECT_TRUE(printableLines(printed)) << c.name << ": " << printed;
+    // In colour, the colours are the only control sequences.
+    std::string colored = velcomp({"--color=always", sides[0], sides[1]}).out;
+    for (const char *code : {"\033[31m", "\033[32m", "\033[0m"}) {
+      for (size_t at; (at = colored.find(code)) != std::string::npos;)
+        colored.erase(at, std::strlen(code));
+    }
+    EXPECT_EQ(colored, text.out) << c.name;
+
+    const Outcome run =
+        velcomp({"--format=json", "--junit", report, sides[0], sides[1]});
+    const json doc = json::parse(run.out);
+    const json &quoting =
+        c.status == 2 ? doc["error"] : doc["differences"][0]["message"];
+    const std::string message = quoting.get<std::string>();
+    EXPECT_NE(message.find(c.quoted), std::string::npos)
+        << c.name << ": " << message;
+    EXPECT_TRUE(printableLines(message)) << c.name << ": " << message;
+    EXPECT_EQ(doc["report"], printed) << c.name;
+
+    pugi::xml_document xml;
+    ASSERT_TRUE(xml.load_file(report.c_str())) << c.name;
+    const pugi::xml_node test =
+        xml.child("testsuites").child("testsuite").child("testcase");
+    EXPECT_EQ(
+        std::string(
+            test.child(c.status == 2 ? "error" : "failure").child_value()),
+        printed)
+        << c.name;
+  }
 }
 
 TEST_F(OneFilePair, JunitOfAnErrorIsAnErrorCase)

@@ -2,6 +2,8 @@
 
 #include <velcomp/CaptureModel.h>
 
+#include "capture_text/PrintableText.h"
+
 namespace anari::velcomp::cli {
 
 namespace {
@@ -15,8 +17,8 @@ std::string painted(const std::string &text, const char *color)
   return color + text + kReset;
 }
 
-// The text with the given components of its tuple painted. The tuple is
-// rebuilt as the capture writes tuples, "(a, b, c)".
+// The text, made printable, with the given components of its tuple painted.
+// The tuple is rebuilt as the capture writes tuples, "(a, b, c)".
 std::string paintedComponents(const std::string &text,
                               const std::vector<size_t> &which,
                               const char *color)
@@ -27,11 +29,12 @@ std::string paintedComponents(const std::string &text,
   for (size_t k = 0; k < parts.size(); ++k) {
     if (k > 0)
       out += ", ";
+    const std::string part = capture_text::printableText(parts[k]);
     if (next < which.size() && which[next] == k) {
-      out += painted(parts[k], color);
+      out += painted(part, color);
       ++next;
     } else {
-      out += parts[k];
+      out += part;
     }
   }
   return out + ")";
@@ -42,16 +45,20 @@ bool isTuple(const std::string &text)
   return text.size() >= 2 && text.front() == '(' && text.back() == ')';
 }
 
+// The parts are made printable one by one, as message() makes the whole,
+// so that the colours are the only control sequences.
 std::string coloredMessage(const Difference &d)
 {
+  using capture_text::printableText;
   if (!d.note.empty())
     return d.message();
+  const std::string path = printableText(d.path);
   const std::vector<size_t> which = differingComponents(d.expected, d.actual);
   if (which.empty()) {
-    return d.path + ": expected " + painted(d.expected, kRed) + ", got " +
-           painted(d.actual, kGreen);
+    return path + ": expected " + painted(printableText(d.expected), kRed) +
+           ", got " + painted(printableText(d.actual), kGreen);
   }
-  return d.path + ": expected " + paintedComponents(d.expected, which, kRed) +
+  return path + ": expected " + paintedComponents(d.expected, which, kRed) +
          ", got " + paintedComponents(d.actual, which, kGreen);
 }
 

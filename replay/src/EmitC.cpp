@@ -1,14 +1,14 @@
 #include "capture_replay/EmitC.h"
 
+#include "BlobFile.h"
 #include "CSource.h"
+#include "OutputFile.h"
 #include "ValueDecoding.h"
 
 #include "velcomp/CaptureModel.h"
 
 #include <algorithm>
 #include <cstring>
-#include <filesystem>
-#include <fstream>
 #include <set>
 #include <sstream>
 
@@ -16,7 +16,6 @@ namespace capture_replay {
 
 namespace {
 
-namespace fs = std::filesystem;
 using capture_text::Layout;
 
 struct HandleKind
@@ -552,18 +551,20 @@ private:
   std::ostringstream m_out;
 };
 
-bool writeBytes(const fs::path &path, const void *data, size_t size,
-                std::string &error)
+// Copies the blob file the array was checked against a block at a time,
+// checking it again on the way: a file changed since is not kept.
+bool copyBlob(const ArrayData &a, const OutputDirectory &blobDir,
+              std::string &error)
 {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(static_cast<const char *>(data),
-            static_cast<std::streamsize>(size));
-  out.close();
-  if (!out) {
-    error = "cannot write '" + path.string() + "'";
+  OutputFile file;
+  if (!file.create(blobDir, a.blobName + ".bin", error))
     return false;
-  }
-  return true;
+  const BlobBlockSink write = [&](const uint8_t *bytes, size_t size,
+                                  std::string &writeError) {
+    return file.write(bytes, size, writeError);
+  };
+  return streamVerifiedBlob(a.blobPath, a, a.blobBytes, write, error) &&
+         file.commit(error);
 }
 
 } // namespace
@@ -571,35 +572,26 @@ bool writeBytes(const fs::path &path, const void *data, size_t size,
 bool emitCProgram(const Plan &plan, const std::string &outDir,
                   std::string &error)
 {
-  const fs::path dir(outDir);
-  std::error_code ec;
-  fs::create_directories(dir, ec);
-  if (ec || !fs::is_directory(dir)) {
-    error = "cannot create the directory '" + outDir + "'" +
-            (ec ? ": " + ec.message() : std::string());
+  OutputDirectory dir;
+  if (!dir.open(outDir, error))
     return false;
-  }
+  OutputDirectory blobDir;
   std::set<std::string> written;
   for (const PlanObject &o : plan.objects) {
     const ArrayData &a = o.array;
     if (a.blobName.empty() || !written.insert(a.blobName).second)
       continue;
-    if (written.size() == 1) {
-      fs::create_directories(dir / "blobs", ec);
-      if (ec) {
-        error = "cannot create the directory '" + (dir / "blobs").string() +
-                "': " + ec.message();
-        return false;
-      }
-    }
-    // The name was checked to be a blob name, so the path stays in blobs.
-    if (!writeBytes(dir / "blobs" / (a.blobName + ".bin"), a.data(), a.bytes(),
-                    error))
+    if (written.size() == 1 && !blobDir.openSubdirectory(dir, "blobs", error))
+      return false;
+    // The name was checked to be a blob name, so the file stays in blobs.
+    if (!(a.blob ? writeOutputFile(blobDir, a.blobName + ".bin", a.data(),
+                                   a.bytes(), error)
+                 : copyBlob(a, blobDir, error)))
       return false;
   }
   const std::string source = Emitter(plan).source();
-  return writeBytes(dir / kEmittedSourceName, source.data(), source.size(),
-                    error);
+  return writeOutputFile(dir, kEmittedSourceName, source.data(), source.size(),
+                         error);
 }
 
 } // namespace capture_replay

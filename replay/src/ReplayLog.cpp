@@ -1,5 +1,7 @@
 #include "capture_replay/Replay.h"
 
+#include "capture_text/PrintableText.h"
+
 namespace capture_replay {
 
 namespace {
@@ -27,8 +29,8 @@ void ReplayLog::skipped(const std::string &kind, const std::string &where)
   std::lock_guard<std::mutex> lock(m_mutex);
   m_skipped = true;
   if (m_kinds.insert(kind).second) {
-    m_out << "capture-replay: skipped " << kind << " (first at " << where
-          << ")\n";
+    m_out << "capture-replay: skipped " << capture_text::printableText(kind)
+          << " (first at " << capture_text::printableText(where) << ")\n";
   }
 }
 
@@ -53,7 +55,8 @@ void ReplayLog::error(const std::string &message)
 {
   std::lock_guard<std::mutex> lock(m_mutex);
   m_error = true;
-  m_out << "capture-replay: error: " << message << "\n";
+  m_out << "capture-replay: error: " << capture_text::printableText(message)
+        << "\n";
 }
 
 bool ReplayLog::anySkipped() const

@@ -58,8 +58,10 @@ bool isPointerType(ANARIDataType type)
 class PlanBuilder
 {
 public:
-  PlanBuilder(const Model &model, std::string blobDir, Plan &plan)
-      : m_model(model), m_blobDir(std::move(blobDir)), m_plan(plan)
+  PlanBuilder(const Model &model, std::string blobDir, BlobContents blobs,
+              Plan &plan)
+      : m_model(model), m_blobDir(std::move(blobDir)), m_blobContents(blobs),
+        m_plan(plan)
   {
   }
 
@@ -301,6 +303,18 @@ private:
         error = object.id + ": '" + array.blobName + "' is not a blob name";
         return false;
       }
+      array.blobPath = blobFilePath(m_blobDir, array);
+      array.blobBytes = needed;
+      if (m_blobContents == BlobContents::CheckedOnly) {
+        if (!m_checked.insert(blobKey(array)).second)
+          return true;
+        if (!streamVerifiedBlob(array.blobPath, array, needed, nullptr,
+                                error)) {
+          error = object.id + ": " + error;
+          return false;
+        }
+        return true;
+      }
       // Arrays that share a blob share its bytes; each is checked under
       // its own element type and sizes.
       const auto cached = m_blobs.find(array.blobName);
@@ -309,7 +323,7 @@ private:
         array.blob = cached->second;
         return true;
       }
-      array.blob = readVerifiedBlob(m_blobDir, array, needed, error);
+      array.blob = readVerifiedBlob(array.blobPath, array, needed, error);
       if (!array.blob) {
         error = object.id + ": " + error;
         return false;
@@ -367,6 +381,15 @@ private:
       skip("<opaque> array elements", object.id);
     array.inlineBytes.resize(needed, 0);
     return true;
+  }
+
+  // A blob under the element type and sizes it was checked with.
+  static std::string blobKey(const ArrayData &array)
+  {
+    std::string key = array.blobName + " " + std::to_string(array.elementType);
+    for (uint32_t i = 0; i < array.dimensions; ++i)
+      key += " " + std::to_string(array.sizes[i]);
+    return key;
   }
 
   // Depth first from the frame, then from every other block: an object comes
@@ -454,6 +477,7 @@ private:
 
   const Model &m_model;
   std::string m_blobDir;
+  BlobContents m_blobContents;
   Plan &m_plan;
   std::vector<const Block *> m_blocks;
   // Views of the model's keys, which live as long as the model.
@@ -461,6 +485,7 @@ private:
   std::vector<PlanObject> m_objects;        // in the model's order
   std::unordered_set<std::string> m_mapped; // arrays mapped at render time
   std::map<std::string, std::shared_ptr<const std::vector<uint8_t>>> m_blobs;
+  std::unordered_set<std::string> m_checked; // blobKey of the checked ones
 };
 
 } // namespace
@@ -471,7 +496,8 @@ bool isArrayType(ANARIDataType type)
          type == ANARI_ARRAY3D;
 }
 
-bool loadPlan(const std::string &capturePath, Plan &plan, std::string &error)
+bool loadPlan(const std::string &capturePath, Plan &plan, std::string &error,
+              BlobContents blobs)
 {
   anari::velcomp::Capture capture;
   if (!anari::velcomp::readCaptureFile(capturePath, capture, error))
@@ -484,7 +510,7 @@ bool loadPlan(const std::string &capturePath, Plan &plan, std::string &error)
   }
   plan = Plan{};
   plan.captureName = std::filesystem::path(capturePath).filename().string();
-  PlanBuilder builder(model, capture.blobDir, plan);
+  PlanBuilder builder(model, capture.blobDir, blobs, plan);
   std::string buildError;
   if (!builder.build(buildError)) {
     error = "'" + capturePath + "': " + buildError;

@@ -16,6 +16,7 @@
 #include <sstream>
 #include <string>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -412,3 +413,130 @@ TEST_F(Replay, BadInputEndsInExitCodeTwo)
 }
 
 } // namespace
+
+// --emit-c fills its directory without ever writing through a link planted
+// there: whatever stands at an output name that is not a file is an error,
+// and the files outside stay as they were.
+TEST_F(Replay, EmittingWritesNothingThroughWhatStandsInTheWay)
+{
+  const fs::path capture = writeCapture();
+  const fs::path outside = dir / "outside";
+  const std::string blobFile = std::string(triangleExampleBlob) + ".bin";
+  const struct
+  {
+    const char *name;
+    std::function<void(const fs::path &out)> plant;
+    const char *message;
+  } cases[] = {
+      {"link at the program",
+       [&](const fs::path &out) {
+         fs::create_symlink(outside / "victim", out / "scene.c");
+       },
+       "scene.c' is a symbolic link, not a file"},
+      {"link at a blob file",
+       [&](const fs::path &out) {
+         fs::create_directories(out / "blobs");
+         fs::create_symlink(outside / "victim", out / "blobs" / blobFile);
+       },
+       ".bin' is a symbolic link, not a file"},
+      {"link at the blob directory",
+       [&](const fs::path &out) {
+         fs::create_directory_symlink(outside, out / "blobs");
+       },
+       "blobs' is a symbolic link, not a directory"},
+      {"directory at the program",
+       [&](const fs::path &out) { fs::create_directories(out / "scene.c"); },
+       "scene.c' is a directory, not a file"},
+      {"pipe at the program",
+       [&](const fs::path &out) {
+         ASSERT_EQ(mkfifo((out / "scene.c").c_str(), 0600), 0);
+       },
+       "scene.c' is a pipe, not a file"},
+  };
+  for (const auto &c : cases) {
+    fs::remove_all(outside);
+    fs::create_directories(outside);
+    writeFile(outside / "victim", "untouched");
+    const fs::path out = dir / "emitted";
+    fs::remove_all(out);
+    fs::create_directories(out);
+    c.plant(out);
+    EXPECT_EQ(run({"--emit-c", out.string(), capture.string()}), 2) << c.name;
+    EXPECT_NE(err.str().find(c.message), std::string::npos)
+        << c.name << ": " << err.str();
+    std::vector<fs::path> left;
+    for (const auto &entry : fs::directory_iterator(outside))
+      left.push_back(entry.path().filename());
+    EXPECT_EQ(left, std::vector<fs::path>{"victim"}) << c.name;
+    std::ifstream victim(outside / "victim");
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(victim), {}),
+              "untouched")
+        << c.name;
+    // No temporary file is left behind.
+    for (const auto &entry : fs::recursive_directory_iterator(out)) {
+      EXPECT_EQ(entry.path().filename().string().find(".tmp"),
+                std::string::npos)
+          << c.name << ": " << entry.path();
+    }
+  }
+}
+
+// A directory emitted into before is filled again: its files are replaced.
+TEST_F(Replay, EmittingReplacesTheFilesOfAnEarlierRun)
+{
+  const fs::path capture = writeCapture();
+  const fs::path out = dir / "emitted";
+  const fs::path blob =
+      out / "blobs" / (std::string(triangleExampleBlob) + ".bin");
+  fs::create_directories(out / "blobs");
+  writeFile(out / "scene.c", "stale");
+  writeFile(blob, "stale");
+  ASSERT_EQ(run({"--emit-c", out.string(), capture.string()}), 0) << err.str();
+  EXPECT_GT(fs::file_size(out / "scene.c"), 1000u);
+  std::ifstream in(blob, std::ios::binary);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), pointBytes());
+}
+
+// Capture text quoted by a message is made printable, whole, in the
+// capture's own escapes; what was printable is quoted as it is.
+TEST_F(Replay, MessagesShowEveryByteOfTheCapture)
+{
+  const std::string nul(1, '\0');
+  const struct
+  {
+    const char *name;
+    std::string from, to; // in the reference example
+    std::string message;
+  } cases[] = {
+      {"ID with a zero byte", "material ANARI_MATERIAL material@0",
+       "material ANARI_MATERIAL material@" + nul + "7",
+       "error: '{capture}': surface@0.material: the object 'material@\\x007' "
+       "is not in the capture\n"},
+      {"ID with an escape and a byte outside UTF-8", "    surface@0\n",
+       "    surface@\x1b[2J\xc3\n",
+       "error: '{capture}': array1d@0[0]: the object 'surface@\\x1b[2J\\xc3' "
+       "is not in the capture\n"},
+      {"name with an escape", "  aspect ANARI_FLOAT32 2\n",
+       "  aspect ANARI_FLOAT32 2\n  p\x1b]0;x" + nul +
+           " ANARI_VOID_POINTER <opaque>\n",
+       "skipped a pointer value (first at camera@0.p\\x1b]0;x\\x00)\n"},
+      {"value with a newline escape", "aspect ANARI_FLOAT32 2",
+       "aspect ANARI_FLOAT32 \"2\\n\xff\"",
+       "error: '{capture}': camera@0.aspect: '\"2\\n\\xff\"' is not a value of "
+       "type ANARI_FLOAT32\n"},
+  };
+  for (const auto &c : cases) {
+    const fs::path capture =
+        writeCapture(replaced(triangleExampleCapture, c.from, c.to));
+    run({"--library", "capture", capture.string()});
+    std::string message = c.message;
+    const size_t at = message.find("{capture}");
+    if (at != std::string::npos)
+      message.replace(at, 9, capture.string());
+    EXPECT_NE(err.str().find("capture-replay: " + message), std::string::npos)
+        << c.name << ": " << err.str();
+    for (unsigned char b : err.str())
+      EXPECT_TRUE(b == '\n' || (b >= 0x20 && b < 0x7f))
+          << c.name << ": " << int(b);
+  }
+}

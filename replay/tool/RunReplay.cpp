@@ -2,6 +2,7 @@
 
 #include "capture_replay/EmitC.h"
 #include "capture_replay/Replay.h"
+#include "capture_text/PrintableText.h"
 
 #include <charconv>
 #include <exception>
@@ -129,8 +130,12 @@ int runTool(const std::vector<std::string> &args, std::ostream &out,
     return 0;
   }
   Plan plan;
-  if (!loadPlan(options.capture, plan, error)) {
-    err << "capture-replay: error: " << error << "\n";
+  // The emitter copies the blob files; only a replay needs their bytes.
+  if (!loadPlan(options.capture, plan, error,
+                options.emitDir.empty() ? BlobContents::InMemory
+                                        : BlobContents::CheckedOnly)) {
+    err << "capture-replay: error: " << capture_text::printableText(error)
+        << "\n";
     return 2;
   }
   ReplayLog log(err);

@@ -18,11 +18,18 @@ struct Capture
   std::string blobDir;
 };
 
+// The most bytes of capture text read from one file unless told otherwise:
+// some thirty times a capture of a million objects.
+constexpr uint64_t kDefaultMaxCaptureBytes = uint64_t(4) << 30;
+
 // Reads a capture file; its blobs are looked up in "blobs" beside it. On
 // failure returns false with "cannot read '<path>'" in error and leaves the
-// capture unchanged.
+// capture unchanged; a file (or a pipe) that holds more than maxBytes bytes
+// is not read further than that and gives an error that begins with
+// kToolLimitPrefix.
 bool readCaptureFile(const std::string &path, Capture &capture,
-                     std::string &error);
+                     std::string &error,
+                     uint64_t maxBytes = kDefaultMaxCaptureBytes);
 
 // The directory readCaptureFile looks up the blobs of a capture file in.
 std::string blobDirBeside(const std::string &capturePath);

@@ -57,6 +57,9 @@ struct DiffOptions
   // is a limit of this tool, not a fault of the captures: status 2 with an
   // error that says so.
   uint64_t maxTrialWork{uint64_t(1) << 31};
+  // The most bytes read of each capture file; a larger one (or a pipe that
+  // gives more) is a limit of this tool, found before the memory runs out.
+  uint64_t maxCaptureBytes{kDefaultMaxCaptureBytes};
 };
 
 // Errors of comparisons that exceed a limit of this tool (rather than being

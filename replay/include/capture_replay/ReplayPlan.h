@@ -53,8 +53,10 @@ struct ArrayData
   uint64_t sizes[3]{0, 0, 0};
   uint64_t count{0};    // product of the sizes
   std::string blobName; // empty when the elements were inline
+  std::string blobPath; // the blob file it was checked against
+  uint64_t blobBytes{0};
   // Element bytes: decoded inline data, or the blob's bytes, which arrays
-  // with the same blob share.
+  // with the same blob share; null when the blob was only checked.
   std::vector<uint8_t> inlineBytes;
   std::shared_ptr<const std::vector<uint8_t>> blob;
   // Object arrays: one index per element, kNoObject for null.
@@ -68,7 +70,12 @@ struct ArrayData
   {
     return blob ? blob->data() : inlineBytes.data();
   }
-  uint64_t bytes() const { return blob ? blob->size() : inlineBytes.size(); }
+  uint64_t bytes() const
+  {
+    return blob               ? blob->size()
+           : blobName.empty() ? inlineBytes.size()
+                              : blobBytes;
+  }
 };
 
 struct PlanObject
@@ -104,9 +111,19 @@ struct Plan
 
 bool isArrayType(ANARIDataType type);
 
+// What loadPlan does with the blob files: each is checked against its name
+// either way; InMemory also keeps its bytes in the plan, CheckedOnly leaves
+// them in the file (at blobPath) for whoever copies it.
+enum class BlobContents
+{
+  InMemory,
+  CheckedOnly
+};
+
 // Reads and parses a capture file and its blob files ("blobs" beside it;
 // every blob is checked against its name) into a plan. On failure returns
 // false with one message in error.
-bool loadPlan(const std::string &capturePath, Plan &plan, std::string &error);
+bool loadPlan(const std::string &capturePath, Plan &plan, std::string &error,
+              BlobContents blobs = BlobContents::InMemory);
 
 } // namespace capture_replay
