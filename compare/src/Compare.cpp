@@ -4,7 +4,6 @@
 #include "CaptureFileLike.h"
 #include "Differ.h"
 #include "InvalidCapture.h"
-#include "ReferenceKind.h"
 #include "capture_text/PrintableText.h"
 
 #include <new>
@@ -35,10 +34,6 @@ struct Parsed
   void parse(const std::string &text)
   {
     ok = detail::parseCapture(text, model, error);
-    if (ok) {
-      error = contradictedReference(model);
-      ok = error.empty();
-    }
   }
 };
 

@@ -217,8 +217,8 @@ INSTANTIATE_TEST_SUITE_P(
              "object also at world.surface[0].geometry"}},
         ChangeCase{
             "frameReachedAgain",
-            replaced(kScene, "  name", "  owner ANARI_OBJECT frame@0\n  name"),
-            replaced(kScene, "  name", "  owner ANARI_OBJECT camera@0\n  name"),
+            replaced(kScene, "  name", "  owner ANARI_FRAME frame@0\n  name"),
+            replaced(kScene, "  name", "  owner ANARI_FRAME camera@0\n  name"),
             {"camera.owner: expected the object also at the frame, got "
              "another object"}}),
     [](const auto &info) { return std::string(info.param.label); });

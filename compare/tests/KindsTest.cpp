@@ -2,7 +2,6 @@
 // is not of the kind their type declares.
 
 #include "CaptureFixtures.h"
-#include "ReferenceKind.h"
 
 #include <gtest/gtest.h>
 
@@ -12,7 +11,6 @@
 namespace {
 
 using namespace velcomp_test;
-using anari::velcomp::kindFitsType;
 
 // A frame whose world refers to `target` by a parameter of the given type;
 // `blocks` defines what it refers to.
@@ -101,98 +99,38 @@ TEST(Kinds, DifferentKindsAreOneDifferenceEitherWay)
   }
 }
 
-// A reference to an object of a kind its type does not allow is a capture
-// that contradicts itself: an error naming it, whichever side it is on, and
-// whether or not the walk would reach it.
-TEST(Kinds, ReferenceOfAnotherKindThanItsTypeIsAnError)
+// The device records the type an application passes with each handle, so
+// a reference may name an object of a kind its type does not declare
+// (`surface ANARI_ARRAY1D geometry@0`). Such a capture is compared as it
+// stands: with itself it matches, against one that holds the right kind it
+// differs at that path, whichever side holds which.
+TEST(Kinds, ReferenceOfAnotherKindThanItsTypeIsComparedAsRecorded)
 {
   const struct
   {
     const char *label;
-    std::string broken;
-    std::string message;
+    std::string loose;
+    std::string right;
   } cases[] = {
       {"array parameter naming a geometry",
        worldPointingAt("ANARI_ARRAY1D", "geometry@0", kSphere),
-       "the parameter 'surface' of world@0 refers to 'geometry@0' as an "
-       "ANARI_ARRAY1D"},
-      {"array of any dimension naming a geometry",
-       worldPointingAt("ANARI_ARRAY", "geometry@0", kSphere),
-       "the parameter 'surface' of world@0 refers to 'geometry@0' as an "
-       "ANARI_ARRAY"},
+       worldPointingAt("ANARI_ARRAY1D", "array1d@0", kSurfaces)},
       {"array parameter of another dimension",
        worldPointingAt("ANARI_ARRAY1D", "array2d@0", kGrid),
-       "the parameter 'surface' of world@0 refers to 'array2d@0' as an "
-       "ANARI_ARRAY1D"},
+       worldPointingAt("ANARI_ARRAY1D", "array1d@0", kSurfaces)},
       {"surface array holding a geometry",
-       worldWithSurfaces({"geometry@0"}) + kSphere,
-       "the array array1d@0 holds 'geometry@0' as an ANARI_SURFACE"},
-      {"an object the walk never reaches",
-       worldPointingAt("ANARI_ARRAY1D", "array1d@0", kSurfaces) +
-           "geometry@1 {\n  material ANARI_MATERIAL surface@0\n}\n",
-       "the parameter 'material' of geometry@1 refers to 'surface@0' as an "
-       "ANARI_MATERIAL"},
+       worldArray("ANARI_SURFACE", {"geometry@0"}) + kSphere,
+       worldArray("ANARI_SURFACE", {"surface@0"}) + "surface@0 {\n}\n"},
   };
-  const std::string good =
-      worldPointingAt("ANARI_ARRAY1D", "array1d@0", kSurfaces);
   for (const auto &c : cases) {
     SCOPED_TRACE(c.label);
-    DiffOptions ignoring;
-    ignoring.ignorePaths = {"world.surface"};
-    for (const DiffOptions &options : {DiffOptions{}, ignoring}) {
-      const DiffResult forward = diffTexts(good, c.broken, options);
-      const DiffResult backward = diffTexts(c.broken, good, options);
-      const DiffResult itself = diffTexts(c.broken, c.broken, options);
-      EXPECT_EQ(forward.report(),
-                "error: the actual capture: " + c.message + "\n");
-      EXPECT_EQ(backward.report(),
-                "error: the expected capture: " + c.message + "\n");
-      EXPECT_EQ(itself.report(),
-                "error: the expected capture: " + c.message + "\n");
-    }
-  }
-}
-
-TEST(Kinds, TypesAllowTheirOwnKind)
-{
-  const struct
-  {
-    const char *type;
-    const char *fits;
-    const char *doesNot;
-  } cases[] = {
-      {"ANARI_OBJECT", "geometry@0", nullptr},
-      {"ANARI_OBJECT", "object@3", nullptr},
-      {"ANARI_ARRAY", "array1d@0", "geometry@0"},
-      {"ANARI_ARRAY", "array2d@1", "arrays@0"},
-      {"ANARI_ARRAY", "array3d@2", "object@0"},
-      {"ANARI_ARRAY1D", "array1d@0", "array2d@0"},
-      {"ANARI_ARRAY2D", "array2d@0", "array3d@0"},
-      {"ANARI_ARRAY3D", "array3d@7", "array1d@7"},
-      {"ANARI_CAMERA", "camera@0", "cameras@0"},
-      {"ANARI_FRAME", "frame@0", "frames@0"},
-      {"ANARI_FRAME", nullptr, "frame"},
-      {"ANARI_GEOMETRY", "geometry@12", "geometr@12"},
-      {"ANARI_GROUP", "group@0", "Group@0"},
-      {"ANARI_INSTANCE", "instance@0", "instance0"},
-      {"ANARI_LIGHT", "light@0", "object@0"},
-      {"ANARI_MATERIAL", "material@0", "surface@0"},
-      {"ANARI_RENDERER", "renderer@0", "@0"},
-      {"ANARI_SURFACE", "surface@0", "surfaces@0"},
-      {"ANARI_SAMPLER", "sampler@0", "sampler_@0"},
-      {"ANARI_SPATIAL_FIELD", "spatialField@0", "spatial_field@0"},
-      {"ANARI_VOLUME", "volume@0", "volume1@0"},
-      {"ANARI_WORLD", "world@0", "worldx@0"},
-      {"ANARI_FLOAT32", nullptr, "geometry@0"},
-  };
-  for (const auto &c : cases) {
-    if (c.fits) {
-      EXPECT_TRUE(kindFitsType(c.type, c.fits)) << c.type << " " << c.fits;
-    }
-    if (c.doesNot) {
-      EXPECT_FALSE(kindFitsType(c.type, c.doesNot))
-          << c.type << " " << c.doesNot;
-    }
+    EXPECT_EQ(diffTexts(c.loose, c.loose).status, 0)
+        << diffTexts(c.loose, c.loose).report();
+    const DiffResult forward = diffTexts(c.right, c.loose);
+    const DiffResult backward = diffTexts(c.loose, c.right);
+    EXPECT_EQ(forward.status, 1) << forward.report();
+    EXPECT_EQ(backward.status, 1) << backward.report();
+    EXPECT_EQ(forward.total, backward.total);
   }
 }
 

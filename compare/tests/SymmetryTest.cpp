@@ -328,10 +328,9 @@ TEST(Symmetry, BothOrdersOfTheArgumentsAgree)
     if (HasFatalFailure())
       return;
   }
-  // The scenes reach every verdict, so that none of them goes untried.
+  // The scenes reach both verdicts, so that neither goes untried.
   EXPECT_GT(verdicts[0], 400u);
   EXPECT_GT(verdicts[1], 400u);
-  EXPECT_GT(verdicts[2], 40u);
 }
 
 } // namespace

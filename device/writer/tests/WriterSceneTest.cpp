@@ -913,11 +913,10 @@ TEST_F(WriterScene, EveryArrayKindComparesWithItself)
                                             ANARI_GEOMETRY, 1, 1, 2));
   std::memcpy(anariMapArray(device, block), parts, sizeof(parts));
   anariUnmapArray(device, block);
-  ANARIGeometry g = sceneWithGeometry(
-      {{"vertex.attribute0", types}, {"vertex.attribute1", pointers}});
-  setObject(g, "vertex.attribute2", ANARI_ARRAY2D, grid);
-  setObject(g, "vertex.attribute3", ANARI_ARRAY3D, block);
-  commit(g);
+  sceneWithGeometry({{"vertex.attribute0", types},
+                     {"vertex.attribute1", pointers},
+                     {"vertex.attribute2", grid},
+                     {"vertex.attribute3", block}});
 
   const anari::velcomp::Capture first = renderCapture();
   EXPECT_NE(first.text.find("  data [\n    <opaque>\n    <opaque>\n  ]\n"),
