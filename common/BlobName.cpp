@@ -32,19 +32,38 @@ struct Fnv1a
 
 } // namespace
 
-std::string blobName(uint32_t elementType, const uint64_t *sizes,
-                     uint32_t dimensions, const void *data, uint64_t bytes)
+BlobNameHash::BlobNameHash(uint32_t elementType, const uint64_t *sizes,
+                           uint32_t dimensions)
 {
   Fnv1a h;
   h.addLittleEndian(elementType, 4);
   h.addLittleEndian(dimensions, 4);
   for (uint32_t i = 0; i < dimensions; ++i)
     h.addLittleEndian(sizes[i], 8);
+  m_hash = h.hash;
+}
+
+void BlobNameHash::add(const void *data, uint64_t bytes)
+{
+  Fnv1a h{m_hash};
   h.add(static_cast<const uint8_t *>(data), bytes);
+  m_hash = h.hash;
+}
+
+std::string BlobNameHash::name() const
+{
   char name[17];
   std::snprintf(name, sizeof(name), "%016llx",
-                static_cast<unsigned long long>(h.hash));
+                static_cast<unsigned long long>(m_hash));
   return name;
+}
+
+std::string blobName(uint32_t elementType, const uint64_t *sizes,
+                     uint32_t dimensions, const void *data, uint64_t bytes)
+{
+  BlobNameHash h(elementType, sizes, dimensions);
+  h.add(data, bytes);
+  return h.name();
 }
 
 bool isBlobName(const std::string &name)

@@ -4,6 +4,7 @@
 #include "CaptureFileLike.h"
 #include "Differ.h"
 #include "InvalidCapture.h"
+#include "NamedBlobs.h"
 
 #include <new>
 #include <stdexcept>
@@ -51,9 +52,16 @@ DiffResult compareModels(const Capture &expected, const Capture &actual,
 
   DiffResult result;
   try {
-    Differ differ(expected, actual, expectedParsed.model,
-                  actualParsed ? actualParsed->model : expectedParsed.model,
-                  options, &result, limits);
+    // Each side's blobs lie beside its own file, also when one model serves
+    // both; the same blobs in the same place are checked once.
+    const detail::Model &actualModel =
+        actualParsed ? actualParsed->model : expectedParsed.model;
+    checkNamedBlobs(expected, 0, expectedParsed.model, options.verifyBlobs);
+    if (actualParsed || actual.blobDir != expected.blobDir ||
+        actual.blobs != expected.blobs)
+      checkNamedBlobs(actual, 1, actualModel, options.verifyBlobs);
+    Differ differ(expected, actual, expectedParsed.model, actualModel, options,
+                  &result, limits);
     differ.compareAll();
   } catch (const InvalidCapture &invalid) {
     return errorResult(invalid.what());

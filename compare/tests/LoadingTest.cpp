@@ -60,9 +60,8 @@ TEST_F(CaptureFiles, BareFileNameLooksInBlobsOfTheCurrentDirectory)
   EXPECT_TRUE(read);
   EXPECT_EQ(capture.blobDir, "blobs");
   // Both blobs were found relative to the current directory.
-  EXPECT_EQ(
-      result.error,
-      "the blob '00000000000000b2' has 4 bytes, not the 8 its array needs");
+  EXPECT_EQ(result.error, "the blob '00000000000000b2' of the actual capture "
+                          "has 4 bytes, not the 8 its array needs");
 }
 
 TEST_F(CaptureFiles, UnreadablePathLeavesTheCaptureAlone)
@@ -126,6 +125,8 @@ TEST_F(CaptureFiles, EmptyFileFailsWhenParsed)
 TEST_F(CaptureFiles, SameFileComparesEqualWithoutReadingItsBlobs)
 {
   const std::string good = write("captures/a.capture", kCapture);
+  // Of the right size, but not the bytes its name stands for.
+  write("captures/blobs/00000000000000a1.bin", std::string(8, 'x'));
   EXPECT_EQ(anari::velcomp::diffCaptureFiles(good, good, {}).status, 0);
 }
 

@@ -13,6 +13,20 @@ namespace capture_text {
 std::string blobName(uint32_t elementType, const uint64_t *sizes,
                      uint32_t dimensions, const void *data, uint64_t bytes);
 
+// The same name for bytes that come in pieces, such as a blob file read a
+// block at a time: the bytes of every add, in order, are the blob's bytes.
+class BlobNameHash
+{
+public:
+  BlobNameHash(uint32_t elementType, const uint64_t *sizes,
+               uint32_t dimensions);
+  void add(const void *data, uint64_t bytes);
+  std::string name() const;
+
+private:
+  uint64_t m_hash;
+};
+
 // Whether a name read from a capture has that form, so that it can never
 // lead a reader outside its blob directory.
 bool isBlobName(const std::string &name);

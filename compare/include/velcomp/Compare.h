@@ -57,6 +57,11 @@ struct DiffOptions
   // is a limit of this tool, not a fault of the captures: status 2 with an
   // error that says so.
   uint64_t maxTrialWork{uint64_t(1) << 31};
+  // Every blob either capture names is always checked to exist with the
+  // size its array needs; equal blob names are taken as equal contents and
+  // their bytes are not read. This also reads every such blob and checks
+  // that its bytes hash to its name, so that a damaged blob is found too.
+  bool verifyBlobs{false};
 };
 
 // Errors of comparisons that exceed a limit of this tool (rather than being
