@@ -1,9 +1,9 @@
 #pragma once
 
-// Every blob that a capture names, checked before anything is compared.
-// Two arrays with the same blob name are taken as equal without reading
-// either blob, so this is where a blob that is missing, of the wrong size or
-// (when asked) damaged is found.
+// Every blob that a capture names, checked whether the comparison reads it
+// or not. Two arrays with the same blob name are taken as equal without
+// reading either blob, so this is where a blob that is missing, of the
+// wrong size or (when asked) damaged is found.
 
 #include "velcomp/Capture.h"
 #include "velcomp/CaptureModel.h"

@@ -264,4 +264,36 @@ TEST_F(NamedBlobs, VerifyingNeedsAKnownTypeAndPlainSizes)
   }
 }
 
+// The blobs are checked on a thread of their own while the walk compares,
+// reading the same files and models.
+using ConcurrentNamedBlobs = NamedBlobs;
+
+TEST_F(ConcurrentNamedBlobs, AreCheckedBesideTheWalk)
+{
+  std::vector<uint8_t> bytes = floatBytes();
+  const std::string name = nameOf(bytes);
+  std::vector<uint8_t> moved = bytes;
+  moved[4 * 1000] ^= 1;
+  const std::string movedName = nameOf(moved);
+  DiffOptions options;
+  options.verifyBlobs = true;
+  const std::string e = side("e", sceneNaming(name), bytes, name);
+  const std::string a = side("a", sceneNaming(movedName), moved, movedName);
+  const DiffResult result = anari::velcomp::diffCaptureFiles(e, a, options);
+  EXPECT_EQ(result.status, 1) << result.error;
+  EXPECT_EQ(result.total, 1u);
+
+  // An error of the walk comes before one of the blobs.
+  damage("a", movedName, Damage::FlippedByte);
+  std::string undefined = sceneNaming(movedName);
+  undefined.replace(undefined.find("array1d@0\n}"), 9, "array1d@9");
+  const std::string b = write("a/other.capture", undefined);
+  EXPECT_EQ(anari::velcomp::diffCaptureFiles(e, b, options).error,
+            "the actual capture refers to 'array1d@9', which it does not "
+            "define");
+  EXPECT_NE(anari::velcomp::diffCaptureFiles(e, a, options)
+                .error.find("does not hold what its name says"),
+            std::string::npos);
+}
+
 } // namespace
