@@ -184,10 +184,13 @@ if(NOT baseline_captures)
   return()
 endif()
 
-# velcomp compares the two directories and describes each pair in JSON.
+# velcomp compares the two directories and describes each pair in JSON. A
+# baseline is kept for long and goes through version control, so its blobs
+# are checked against their names: a blob that was damaged, or a blobs
+# directory left out of a commit, fails the test.
 execute_process(
   COMMAND "${ANARI_CAPTURE_VELCOMP}" ${ANARI_CAPTURE_VELCOMP_OPTIONS}
-          --format json "${baseline}" "${run_dir}"
+          --verify-blobs --format json "${baseline}" "${run_dir}"
   RESULT_VARIABLE status OUTPUT_VARIABLE json ERROR_VARIABLE errors)
 string(REGEX REPLACE "\n$" "" errors "${errors}")
 if(NOT errors STREQUAL "")

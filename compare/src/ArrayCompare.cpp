@@ -178,19 +178,16 @@ Elements Differ::elementsOf(int side, const Block &block,
     }
     return elements;
   }
+  const std::optional<uint64_t> needed = blobBytesFor(elementType, count);
   if (layout.opaque) {
     // Nothing of such a blob is compared; it only has to be there.
-    requireBlob(*m_captures[side], side, std::string(blob->value));
+    requireBlob(*m_captures[side], side, std::string(blob->value), needed);
     elements.opaque = true;
     elements.fromBlob = true;
     elements.elementCount = count.value_or(0);
     return elements;
   }
 
-  std::optional<uint64_t> needed;
-  const uint64_t perElement = elements.elementBytes();
-  if (count && (perElement == 0 || *count <= UINT64_MAX / perElement))
-    needed = *count * perElement;
   elements.bytes =
       loadBlob(*m_captures[side], side, std::string(blob->value), needed);
   elements.elementCount = count.value_or(0);

@@ -1,8 +1,12 @@
 #include "BlobLookup.h"
 
+#include "Elements.h"
 #include "InvalidCapture.h"
 
+#include "capture_text/TypeCodes.h"
+
 #include <algorithm>
+#include <charconv>
 #include <filesystem>
 #include <utility>
 
@@ -15,15 +19,20 @@ const char *sideName(int side)
   return side == 0 ? "expected" : "actual";
 }
 
-[[noreturn]] void throwWrongSize(const std::string &name, uint64_t size,
-                                 std::optional<uint64_t> needed)
+std::string blobOf(const std::string &name, int side)
+{
+  return "the blob '" + name + "' of the " + sideName(side) + " capture";
+}
+
+[[noreturn]] void throwWrongSize(const std::string &name, int side,
+                                 uint64_t size, std::optional<uint64_t> needed)
 {
   if (!needed) {
     throw InvalidCapture(
-        "the blob '" + name + "' has " + std::to_string(size) +
+        blobOf(name, side) + " has " + std::to_string(size) +
         " bytes, far fewer than the dimensions of its array need");
   }
-  throw InvalidCapture("the blob '" + name + "' has " + std::to_string(size) +
+  throw InvalidCapture(blobOf(name, side) + " has " + std::to_string(size) +
                        " bytes, not the " + std::to_string(*needed) +
                        " its array needs");
 }
@@ -38,8 +47,7 @@ struct BlobFile
 
 BlobFile findBlobFile(const Capture &capture, int side, const std::string &name)
 {
-  const std::string missing = "the blob '" + name + "' of the " +
-                              sideName(side) + " capture is missing";
+  const std::string missing = blobOf(name, side) + " is missing";
   if (capture.blobDir.empty())
     throw InvalidCapture(missing);
   // The name comes from the capture file; anything but a device-written name
@@ -71,8 +79,9 @@ BlobBytes::BlobBytes(const std::vector<uint8_t> *supplied)
 {
 }
 
-BlobBytes::BlobBytes(std::ifstream file, uint64_t size, std::string name)
-    : m_size(size), m_name(std::move(name)),
+BlobBytes::BlobBytes(std::ifstream file, uint64_t size, std::string name,
+                     int side)
+    : m_size(size), m_name(std::move(name)), m_side(side),
       m_file(std::make_unique<std::ifstream>(std::move(file)))
 {
 }
@@ -97,7 +106,7 @@ const uint8_t *BlobBytes::bytesAt(uint64_t offset, uint64_t length) const
   if (got != wanted) {
     // The file shrank under us; report what was there to read.
     m_block.clear();
-    throwWrongSize(m_name, offset + got, m_size);
+    throwWrongSize(m_name, m_side, offset + got, m_size);
   }
   return m_block.data();
 }
@@ -108,22 +117,112 @@ BlobBytes loadBlob(const Capture &capture, int side, const std::string &name,
   const auto found = capture.blobs.find(name);
   if (found != capture.blobs.end()) {
     if (!neededBytes || found->second.size() != *neededBytes)
-      throwWrongSize(name, found->second.size(), neededBytes);
+      throwWrongSize(name, side, found->second.size(), neededBytes);
     return BlobBytes(&found->second);
   }
   const BlobFile file = findBlobFile(capture, side, name);
   if (!neededBytes || file.size != *neededBytes)
-    throwWrongSize(name, file.size, neededBytes);
+    throwWrongSize(name, side, file.size, neededBytes);
   std::ifstream in(file.path, std::ios::in | std::ios::binary);
   if (!in)
     throw InvalidCapture(file.missing);
-  return BlobBytes(std::move(in), file.size, name);
+  return BlobBytes(std::move(in), file.size, name, side);
 }
 
-void requireBlob(const Capture &capture, int side, const std::string &name)
+void requireBlob(const Capture &capture, int side, const std::string &name,
+                 std::optional<uint64_t> neededBytes, bool checkSize)
 {
-  if (capture.blobs.find(name) == capture.blobs.end())
-    findBlobFile(capture, side, name);
+  const auto found = capture.blobs.find(name);
+  const uint64_t size = found != capture.blobs.end()
+                            ? uint64_t(found->second.size())
+                            : findBlobFile(capture, side, name).size;
+  if (checkSize && (!neededBytes || size != *neededBytes))
+    throwWrongSize(name, side, size, neededBytes);
+}
+
+bool hasElementSize(std::string_view elementType)
+{
+  const ElementLayout layout = elementLayoutOf(elementType);
+  return layout.opaque || layout.layout.kind != detail::Layout::Other;
+}
+
+std::optional<uint64_t> blobBytesFor(std::string_view elementType,
+                                     std::optional<uint64_t> count)
+{
+  // Pointers and handles as the device writes them on the 64-bit hosts it
+  // runs on.
+  constexpr uint64_t kOpaqueBytes = 8;
+  const ElementLayout layout = elementLayoutOf(elementType);
+  const uint64_t components = layout.opaque ? 1 : layout.layout.components;
+  const uint64_t width =
+      layout.opaque ? kOpaqueBytes : layout.layout.componentBytes;
+  if (!count || (width != 0 && components > UINT64_MAX / width))
+    return std::nullopt;
+  const uint64_t perElement = components * width;
+  if (perElement != 0 && *count > UINT64_MAX / perElement)
+    return std::nullopt;
+  return *count * perElement;
+}
+
+namespace {
+
+// The sizes of a "dimensions" value, each item plain decimal digits.
+bool readSizes(std::string_view dimensions, std::vector<uint64_t> &sizes)
+{
+  std::vector<std::string_view> items;
+  detail::splitTuple(dimensions, items);
+  for (std::string_view item : items) {
+    uint64_t size = 0;
+    const auto [end, error] =
+        std::from_chars(item.data(), item.data() + item.size(), size);
+    if (error != std::errc() || end != item.data() + item.size() ||
+        item.empty() || item[0] == '-' || item[0] == '+')
+      return false;
+    sizes.push_back(size);
+  }
+  return true;
+}
+
+} // namespace
+
+void verifyBlob(const Capture &capture, int side, const std::string &name,
+                std::string_view elementType, std::string_view dimensions)
+{
+  uint32_t code = 0;
+  if (!capture_text::typeCodeOf(elementType, code)) {
+    throw InvalidCapture(blobOf(name, side) +
+                         " cannot be verified: its element type '" +
+                         std::string(elementType) + "' has no known code");
+  }
+  std::vector<uint64_t> sizes;
+  if (!readSizes(dimensions, sizes)) {
+    throw InvalidCapture(blobOf(name, side) +
+                         " cannot be verified: its dimensions '" +
+                         std::string(dimensions) + "' are not sizes");
+  }
+  capture_text::BlobNameHash hash(code, sizes.data(), uint32_t(sizes.size()));
+  const auto found = capture.blobs.find(name);
+  if (found != capture.blobs.end()) {
+    hash.add(found->second.data(), found->second.size());
+  } else {
+    const BlobFile file = findBlobFile(capture, side, name);
+    std::ifstream in(file.path, std::ios::in | std::ios::binary);
+    if (!in)
+      throw InvalidCapture(file.missing);
+    std::vector<char> block(size_t(BlobBytes::kBlockBytes));
+    while (in.read(block.data(), std::streamsize(block.size())) ||
+           in.gcount() > 0)
+      hash.add(block.data(), uint64_t(in.gcount()));
+    if (in.bad())
+      throw InvalidCapture(file.missing);
+  }
+  const std::string held = hash.name();
+  if (held != name) {
+    throw InvalidCapture(blobOf(name, side) +
+                         " does not hold what its name says: its bytes hash "
+                         "to '" +
+                         held + "'");
+  }
 }
 
 } // namespace anari::velcomp

@@ -11,6 +11,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace anari::velcomp {
@@ -25,7 +26,7 @@ public:
 
   BlobBytes() = default;
   explicit BlobBytes(const std::vector<uint8_t> *supplied);
-  BlobBytes(std::ifstream file, uint64_t size, std::string name);
+  BlobBytes(std::ifstream file, uint64_t size, std::string name, int side);
 
   uint64_t size() const { return m_size; }
 
@@ -39,6 +40,7 @@ private:
   const std::vector<uint8_t> *m_supplied{nullptr};
   uint64_t m_size{0};
   std::string m_name;
+  int m_side{0};
   // Only blob files have a stream; an inline array's elements, which carry
   // no blob, then cost no stream to set up.
   std::unique_ptr<std::ifstream> m_file;
@@ -56,8 +58,29 @@ using capture_text::isBlobName;
 BlobBytes loadBlob(const Capture &capture, int side, const std::string &name,
                    std::optional<uint64_t> neededBytes);
 
-// Checks only that the named blob exists, for elements whose bytes are never
-// compared. Throws InvalidCapture like loadBlob.
-void requireBlob(const Capture &capture, int side, const std::string &name);
+// Checks, without reading it, that the named blob exists and (unless
+// checkSize is false) has the size its array needs, for blobs whose bytes
+// are not compared. Throws InvalidCapture like loadBlob.
+void requireBlob(const Capture &capture, int side, const std::string &name,
+                 std::optional<uint64_t> neededBytes, bool checkSize = true);
+
+// False for an element type whose size in bytes the capture does not tell
+// (a type code without a name, ANARI_UNKNOWN).
+bool hasElementSize(std::string_view elementType);
+
+// The bytes of a blob of `count` elements of the type as the device writes
+// it: the element count times the element size, which is the layout's
+// components times componentBytes, 8 for the pointer and handle types whose
+// elements are never compared, and 0 for a type without a layout. None when
+// the count is not known or the product does not fit in 64 bits.
+std::optional<uint64_t> blobBytesFor(std::string_view elementType,
+                                     std::optional<uint64_t> count);
+
+// Hashes the named blob, a block at a time, against its name, which the
+// device derives from the element type, the sizes and the bytes. Throws
+// InvalidCapture when it does not hold what its name says, or when its type
+// or dimensions give no name to check it against.
+void verifyBlob(const Capture &capture, int side, const std::string &name,
+                std::string_view elementType, std::string_view dimensions);
 
 } // namespace anari::velcomp

@@ -4,6 +4,7 @@
 #include "CaptureFileLike.h"
 #include "Differ.h"
 #include "InvalidCapture.h"
+#include "NamedBlobs.h"
 #include "capture_text/PrintableText.h"
 
 #include <new>
@@ -53,10 +54,23 @@ DiffResult compareModels(const Capture &expected, const Capture &actual,
 
   DiffResult result;
   try {
-    Differ differ(expected, actual, expectedParsed.model,
-                  actualParsed ? actualParsed->model : expectedParsed.model,
-                  options, &result, limits);
-    differ.compareAll();
+    const detail::Model &actualModel =
+        actualParsed ? actualParsed->model : expectedParsed.model;
+    Differ differ(expected, actual, expectedParsed.model, actualModel, options,
+                  &result, limits);
+    // The blobs both captures name are checked beside the walk, which
+    // takes equal blob names as equal contents; an error of the walk comes
+    // first. Each side's blobs lie beside its own file, also when one model
+    // serves both; the same blobs in the same place are checked once.
+    detail::alongside(
+        [&] {
+          checkNamedBlobs(expected, 0, expectedParsed.model,
+                          options.verifyBlobs);
+          if (actualParsed || actual.blobDir != expected.blobDir ||
+              actual.blobs != expected.blobs)
+            checkNamedBlobs(actual, 1, actualModel, options.verifyBlobs);
+        },
+        [&] { differ.compareAll(); });
   } catch (const InvalidCapture &invalid) {
     return errorResult(invalid.message());
   }

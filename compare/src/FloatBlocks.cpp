@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
 
 namespace anari::velcomp {
 
@@ -21,12 +22,19 @@ namespace {
 // the loops stay long enough to vectorise.
 constexpr size_t kRun = 4096;
 
+constexpr double kMaxDouble = std::numeric_limits<double>::max();
+
 // The largest float t whose float differences d <= t are certain to be
 // within absTol as doubles: a float difference is rounded by at most one
 // part in 2^24, so t (1 + 2^-23) <= absTol suffices.
 float singleBound(double absTol)
 {
   constexpr double kSlack = 1 + 1.0 / (1 << 23);
+  // At most the largest float: a difference that overflows to infinity, or
+  // one with an infinity in it, is never within the bound.
+  constexpr float kMax = std::numeric_limits<float>::max();
+  if (absTol / kSlack >= double(kMax))
+    return kMax;
   float t = float(absTol / kSlack);
   while (t > 0 && double(t) * kSlack > absTol)
     t = std::nextafter(t, 0.0f);
@@ -35,8 +43,9 @@ float singleBound(double absTol)
 
 // Singles under absTol alone, in single precision: twice as many per
 // instruction as in double.
-AVX2_CLONE bool singlesWithin(const uint8_t *expected, const uint8_t *actual,
-                              size_t n, float bound)
+[[gnu::always_inline]] inline bool singlesLoop(const uint8_t *expected,
+                                               const uint8_t *actual, size_t n,
+                                               float bound)
 {
   for (size_t begin = 0; begin < n; begin += kRun) {
     const size_t end = std::min(n, begin + kRun);
@@ -54,8 +63,9 @@ AVX2_CLONE bool singlesWithin(const uint8_t *expected, const uint8_t *actual,
 }
 
 template <typename T>
-bool within(const uint8_t *expected, const uint8_t *actual, size_t n,
-            double absTol, double relTol)
+[[gnu::always_inline]] inline bool withinLoop(const uint8_t *expected,
+                                              const uint8_t *actual, size_t n,
+                                              double absTol, double relTol)
 {
   for (size_t begin = 0; begin < n; begin += kRun) {
     const size_t end = std::min(n, begin + kRun);
@@ -67,7 +77,11 @@ bool within(const uint8_t *expected, const uint8_t *actual, size_t n,
       const double a = x, b = y;
       const double d = std::fabs(a - b);
       const double larger = std::max(std::fabs(a), std::fabs(b));
-      ok &= int(a == b) | int(d <= absTol) | int(d <= larger * relTol);
+      // An infinite d (an infinity against another value, or finite
+      // doubles too far apart to subtract) passes no bound here, not even
+      // inf <= inf: such pairs are left to the full rule.
+      ok &= int(a == b) | (int(d <= kMaxDouble) &
+                           (int(d <= absTol) | int(d <= larger * relTol)));
     }
     if (!ok)
       return false;
@@ -75,17 +89,65 @@ bool within(const uint8_t *expected, const uint8_t *actual, size_t n,
   return true;
 }
 
-AVX2_CLONE bool doublesWithin(const uint8_t *expected, const uint8_t *actual,
-                              size_t n, double absTol, double relTol)
+// The loops as the program runs them, with their AVX2 copies.
+AVX2_CLONE bool clonedSingles(const uint8_t *expected, const uint8_t *actual,
+                              size_t n, float bound)
 {
-  return within<double>(expected, actual, n, absTol, relTol);
+  return singlesLoop(expected, actual, n, bound);
 }
 
-AVX2_CLONE bool singlesWithinEither(const uint8_t *expected,
+AVX2_CLONE bool clonedDoubles(const uint8_t *expected, const uint8_t *actual,
+                              size_t n, double absTol, double relTol)
+{
+  return withinLoop<double>(expected, actual, n, absTol, relTol);
+}
+
+AVX2_CLONE bool clonedSinglesEither(const uint8_t *expected,
                                     const uint8_t *actual, size_t n,
                                     double absTol, double relTol)
 {
-  return within<float>(expected, actual, n, absTol, relTol);
+  return withinLoop<float>(expected, actual, n, absTol, relTol);
+}
+
+struct Cloned
+{
+  static constexpr auto singles = clonedSingles;
+  static constexpr auto doubles = clonedDoubles;
+  static constexpr auto singlesEither = clonedSinglesEither;
+};
+
+// The same loops for the common instruction set only.
+struct Plain
+{
+  static bool singles(const uint8_t *expected, const uint8_t *actual, size_t n,
+                      float bound)
+  {
+    return singlesLoop(expected, actual, n, bound);
+  }
+  static bool doubles(const uint8_t *expected, const uint8_t *actual, size_t n,
+                      double absTol, double relTol)
+  {
+    return withinLoop<double>(expected, actual, n, absTol, relTol);
+  }
+  static bool singlesEither(const uint8_t *expected, const uint8_t *actual,
+                            size_t n, double absTol, double relTol)
+  {
+    return withinLoop<float>(expected, actual, n, absTol, relTol);
+  }
+};
+
+template <typename Loops>
+bool within(const uint8_t *expected, const uint8_t *actual, size_t n,
+            uint64_t width, double absTol, double relTol)
+{
+  if (width == 8)
+    return Loops::doubles(expected, actual, n, absTol, relTol);
+  if (width != 4)
+    return false;
+  if (relTol == 0 && absTol > 0 &&
+      Loops::singles(expected, actual, n, singleBound(absTol)))
+    return true;
+  return Loops::singlesEither(expected, actual, n, absTol, relTol);
 }
 
 } // namespace
@@ -93,14 +155,13 @@ AVX2_CLONE bool singlesWithinEither(const uint8_t *expected,
 bool floatsWithin(const uint8_t *expected, const uint8_t *actual, size_t n,
                   uint64_t width, double absTol, double relTol)
 {
-  if (width == 8)
-    return doublesWithin(expected, actual, n, absTol, relTol);
-  if (width != 4)
-    return false;
-  if (relTol == 0 && absTol > 0 &&
-      singlesWithin(expected, actual, n, singleBound(absTol)))
-    return true;
-  return singlesWithinEither(expected, actual, n, absTol, relTol);
+  return within<Cloned>(expected, actual, n, width, absTol, relTol);
+}
+
+bool floatsWithinPlain(const uint8_t *expected, const uint8_t *actual, size_t n,
+                       uint64_t width, double absTol, double relTol)
+{
+  return within<Plain>(expected, actual, n, width, absTol, relTol);
 }
 
 } // namespace anari::velcomp

@@ -141,6 +141,31 @@ uint64_t ulpDistance(double a, double b, bool isDouble)
   return ka > kb ? ka - kb : kb - ka;
 }
 
+double ulpStep(double x, uint64_t steps, bool up, bool isDouble)
+{
+  constexpr double kInf = std::numeric_limits<double>::infinity();
+  if (isDouble) {
+    const uint64_t key = orderedKey(x);
+    const uint64_t limit = orderedKey(up ? kInf : -kInf);
+    const uint64_t moved = up ? (limit - key <= steps ? limit : key + steps)
+                              : (key - limit <= steps ? limit : key - steps);
+    const uint64_t bits = (moved >> 63) ? moved & ~(uint64_t(1) << 63) : ~moved;
+    double result;
+    std::memcpy(&result, &bits, sizeof(result));
+    return result;
+  }
+  constexpr float kInfF = std::numeric_limits<float>::infinity();
+  const uint64_t key = orderedKey(roundToSingle(x));
+  const uint64_t limit = orderedKey(up ? kInfF : -kInfF);
+  const uint64_t moved = up ? (limit - key <= steps ? limit : key + steps)
+                            : (key - limit <= steps ? limit : key - steps);
+  const uint32_t bits =
+      (moved >> 31) ? uint32_t(moved) & ~(uint32_t(1) << 31) : ~uint32_t(moved);
+  float result;
+  std::memcpy(&result, &bits, sizeof(result));
+  return result;
+}
+
 bool floatsMatch(double x, double y, bool isDouble, const DiffOptions &options)
 {
   if (std::isnan(x) || std::isnan(y))
@@ -149,10 +174,20 @@ bool floatsMatch(double x, double y, bool isDouble, const DiffOptions &options)
     return true;
   if (std::isinf(x) || std::isinf(y))
     return false;
-  const double d = std::fabs(x - y);
-  if (d <= options.absTol)
+  double d = std::fabs(x - y);
+  double larger = std::max(std::fabs(x), std::fabs(y));
+  double absTol = options.absTol;
+  if (std::isinf(d)) {
+    // Finite values of opposite signs can lie further apart than the
+    // largest double; their halves are compared against half the bounds, so
+    // that an overflowing difference never passes as inf <= inf.
+    d = std::fabs(x / 2 - y / 2);
+    larger /= 2;
+    absTol /= 2;
+  }
+  if (d <= absTol)
     return true;
-  if (d <= std::max(std::fabs(x), std::fabs(y)) * options.relTol)
+  if (d <= larger * options.relTol)
     return true;
   if (options.ulps == 0)
     return false;

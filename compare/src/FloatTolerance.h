@@ -24,9 +24,15 @@ float roundToSingle(double value);
 // one apart.
 uint64_t ulpDistance(double a, double b, bool isDouble);
 
-// The tolerance rule: NaN matches only NaN, infinities only themselves, any
+// The value `steps` representable values above (up) or below x, counted
+// like ulpDistance and stopping at the infinity of that direction.
+double ulpStep(double x, uint64_t steps, bool up, bool isDouble);
+
+// The tolerance rule, and the one definition of when two floats match: NaN
+// matches only NaN, an infinity only the same infinity, -0 matches +0, any
 // other pair matches within absTol, within relTol of the larger magnitude or
-// within ulps representable values (when ulps is not 0).
+// within ulps representable values (when ulps is not 0). Every quicker check
+// of floats accepts only pairs this accepts.
 bool floatsMatch(double expected, double actual, bool isDouble,
                  const DiffOptions &options);
 

@@ -39,44 +39,9 @@ std::pair<double, double> reach(double x, bool isDouble,
   if (options.ulps != 0) {
     // Counted in the values of the element's own precision; a step beyond
     // keeps the values that round into the range.
-    double ulpLo, ulpHi;
-    if (isDouble) {
-      ulpLo = x;
-      ulpHi = x;
-      for (uint32_t step = 0; step <= options.ulps && step < 64; ++step) {
-        ulpLo = std::nextafter(ulpLo, -kInf);
-        ulpHi = std::nextafter(ulpHi, kInf);
-      }
-      if (options.ulps >= 64) {
-        const double span =
-            std::ldexp(
-                std::max(std::fabs(x), std::numeric_limits<double>::min()),
-                -52) *
-            (double(options.ulps) + 2) * 2;
-        ulpLo = std::min(ulpLo, x - span);
-        ulpHi = std::max(ulpHi, x + span);
-      }
-    } else {
-      const float f = roundToSingle(x);
-      float fLo = f, fHi = f;
-      for (uint32_t step = 0; step <= options.ulps && step < 64; ++step) {
-        fLo = std::nextafter(fLo, -std::numeric_limits<float>::infinity());
-        fHi = std::nextafter(fHi, std::numeric_limits<float>::infinity());
-      }
-      ulpLo = fLo;
-      ulpHi = fHi;
-      if (options.ulps >= 64) {
-        const double span =
-            std::ldexp(std::max(std::fabs(double(f)),
-                                double(std::numeric_limits<float>::min())),
-                       -23) *
-            (double(options.ulps) + 2) * 2;
-        ulpLo = std::min(ulpLo, x - span);
-        ulpHi = std::max(ulpHi, x + span);
-      }
-    }
-    lo = std::min(lo, ulpLo);
-    hi = std::max(hi, ulpHi);
+    const uint64_t steps = uint64_t(options.ulps) + 1;
+    lo = std::min(lo, ulpStep(x, steps, false, isDouble));
+    hi = std::max(hi, ulpStep(x, steps, true, isDouble));
   }
   return {std::nextafter(lo, -kInf), std::nextafter(hi, kInf)};
 }

@@ -241,12 +241,15 @@ TEST(Arrays, InlineTextThatIsNoNumberIsComparedAsText)
             Lines{"data[1]: expected (1), got ( 1 )"});
 }
 
-TEST(Arrays, EqualBlobNamesMatchWithoutReadingBlobs)
+TEST(Arrays, EqualBlobNamesMatchWithoutComparingBlobs)
 {
+  // Blobs of the size their arrays need, with other bytes: the equal names
+  // stand for equal contents.
   const std::string text = blobArray("ANARI_FLOAT32", "(1000)", kBlobA);
-  Capture e = inMemory(text);
-  e.blobDir = "no-such-directory";
-  EXPECT_EQ(diff(e, inMemory(text)).status, 0);
+  EXPECT_EQ(diff(withBlob(text, kBlobA, Bytes(4000, 1)),
+                 withBlob(text, kBlobA, Bytes(4000, 2)))
+                .status,
+            0);
 }
 
 TEST(Arrays, BlobErrorsEndTheComparison)
@@ -265,8 +268,10 @@ TEST(Arrays, BlobErrorsEndTheComparison)
                          bytesOf<float>({1, 2, 3})),
                 e);
   EXPECT_EQ(result.status, 2);
-  EXPECT_EQ(result.error, "the blob '" + kBlobA +
-                              "' has 12 bytes, not the 16 its array needs");
+  EXPECT_EQ(result.error,
+            "the blob '" + kBlobA +
+                "' of the expected capture has 12 bytes, not the 16 its array "
+                "needs");
 }
 
 TEST(Arrays, ElementTypeDifferenceEndsTheArray)
@@ -355,8 +360,10 @@ TEST_F(BlobFiles, WrongSizeOnDiskIsReported)
       diff(inMemory(inlineArray("ANARI_INT32", {"1", "2", "3", "4"})),
            onDisk(blobArray("ANARI_INT32", "(4)", kBlobA)));
   EXPECT_EQ(result.status, 2);
-  EXPECT_EQ(result.error, "the blob '" + kBlobA +
-                              "' has 12 bytes, not the 16 its array needs");
+  EXPECT_EQ(result.error,
+            "the blob '" + kBlobA +
+                "' of the actual capture has 12 bytes, not the 16 its array "
+                "needs");
 }
 
 TEST_F(BlobFiles, ADirectoryIsNoBlob)
@@ -427,34 +434,43 @@ TEST_P(BlobDimensions, AreCheckedAgainstTheRealBytes)
 INSTANTIATE_TEST_SUITE_P(
     Arrays, BlobDimensions,
     testing::Values(
-        DimensionCase{
-            "huge", "(4294967296, 4294967295)", Bytes{1},
-            "the blob '" + kBlobA +
-                "' has 1 bytes, not the 18446744069414584320 its array needs"},
-        DimensionCase{
-            "productOverflows", "(4294967296, 4294967296, 2)", Bytes{1},
-            "the blob '" + kBlobA +
-                "' has 1 bytes, far fewer than the dimensions of its array "
-                "need"},
-        DimensionCase{
-            "itemOverflows", "(99999999999999999999999)", Bytes{1},
-            "the blob '" + kBlobA +
-                "' has 1 bytes, far fewer than the dimensions of its array "
-                "need"},
+        DimensionCase{"huge", "(4294967296, 4294967295)", Bytes{1},
+                      "the blob '" + kBlobA +
+                          "' of the expected capture has 1 bytes, not the "
+                          "18446744069414584320 its array needs"},
+        DimensionCase{"productOverflows", "(4294967296, 4294967296, 2)",
+                      Bytes{1},
+                      "the blob '" + kBlobA +
+                          "' of the expected capture has 1 bytes, far fewer "
+                          "than the dimensions of its array "
+                          "need"},
+        DimensionCase{"itemOverflows", "(99999999999999999999999)", Bytes{1},
+                      "the blob '" + kBlobA +
+                          "' of the expected capture has 1 bytes, far fewer "
+                          "than the dimensions of its array "
+                          "need"},
         DimensionCase{"negative", "(-1)", Bytes{1},
                       "the blob '" + kBlobA +
-                          "' has 1 bytes, not the 0 its array needs"},
+                          "' of the expected capture has 1 bytes, not the 0 "
+                          "its array needs"},
         DimensionCase{"notANumber", "(x)", Bytes{}, ""},
         DimensionCase{"fits", "(1)", Bytes{1}, ""}),
     [](const auto &info) { return std::string(info.param.label); });
 
 TEST(Arrays, BlobsWithoutElementBytesCompareNothing)
 {
-  // A type without a numeric layout needs zero bytes, whatever the count.
-  const std::string e = blobArray("ANARI_STRING", "(1000000000000)", kBlobA);
-  const std::string a = blobArray("ANARI_STRING", "(1000000000000)", kBlobB);
-  const DiffResult result =
+  // A type without a layout needs zero bytes, whatever the count.
+  const std::string e = blobArray("ANARI_UNKNOWN", "(1000000000000)", kBlobA);
+  const std::string a = blobArray("ANARI_UNKNOWN", "(1000000000000)", kBlobB);
+  DiffResult result =
       diff(withBlob(e, kBlobA, Bytes{}), withBlob(a, kBlobB, Bytes{}));
+  EXPECT_EQ(result.status, 0) << result.report();
+  // Pointers and handles take 8 bytes each, as the device writes them, and
+  // their values are never compared.
+  const std::string pe = blobArray("ANARI_STRING", "(3)", kBlobA);
+  const std::string pa = blobArray("ANARI_STRING", "(3)", kBlobB);
+  result = diff(withBlob(pe, kBlobA, Bytes(24, 1)),
+                withBlob(pa, kBlobB, Bytes(24, 2)));
   EXPECT_EQ(result.status, 0) << result.report();
 }
 

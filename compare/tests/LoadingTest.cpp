@@ -62,9 +62,8 @@ TEST_F(CaptureFiles, BareFileNameLooksInBlobsOfTheCurrentDirectory)
   EXPECT_TRUE(read);
   EXPECT_EQ(capture.blobDir, "blobs");
   // Both blobs were found relative to the current directory.
-  EXPECT_EQ(
-      result.error,
-      "the blob '00000000000000b2' has 4 bytes, not the 8 its array needs");
+  EXPECT_EQ(result.error, "the blob '00000000000000b2' of the actual capture "
+                          "has 4 bytes, not the 8 its array needs");
 }
 
 TEST_F(CaptureFiles, UnreadablePathLeavesTheCaptureAlone)
@@ -169,6 +168,8 @@ TEST_F(CaptureFiles, ComparisonEndsAtTheCaptureSizeLimit)
   DiffOptions options;
   options.maxCaptureBytes = kCapture.size();
   const std::string good = write("a.capture", kCapture);
+  std::filesystem::create_directories(m_dir / "blobs");
+  write("blobs/00000000000000a1.bin", std::string(8, 0));
   const std::string large = write("large.capture", kCapture + "\n");
   DiffResult result = anari::velcomp::diffCaptureFiles(large, good, options);
   EXPECT_EQ(result.status, 2);
@@ -180,7 +181,8 @@ TEST_F(CaptureFiles, ComparisonEndsAtTheCaptureSizeLimit)
   }
   EXPECT_EQ(result.status, 2);
   EXPECT_EQ(result.error, sizeLimitError(pipe, options.maxCaptureBytes));
-  EXPECT_EQ(anari::velcomp::diffCaptureFiles(good, good, options).status, 0);
+  result = anari::velcomp::diffCaptureFiles(good, good, options);
+  EXPECT_EQ(result.status, 0) << result.error;
 }
 
 TEST_F(CaptureFiles, DiffReportsTheFirstUnreadableFile)
@@ -210,6 +212,8 @@ TEST_F(CaptureFiles, EmptyFileFailsWhenParsed)
 TEST_F(CaptureFiles, SameFileComparesEqualWithoutReadingItsBlobs)
 {
   const std::string good = write("captures/a.capture", kCapture);
+  // Of the right size, but not the bytes its name stands for.
+  write("captures/blobs/00000000000000a1.bin", std::string(8, 'x'));
   EXPECT_EQ(anari::velcomp::diffCaptureFiles(good, good, {}).status, 0);
 }
 

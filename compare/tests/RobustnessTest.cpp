@@ -410,6 +410,7 @@ struct OddTypeCase
 {
   const char *type;
   size_t bytesPerElement; // as the reader lays the type out
+  bool opaque{false};     // its values are never compared
 };
 
 class OddElementTypes : public testing::TestWithParam<OddTypeCase>
@@ -428,7 +429,8 @@ TEST_P(OddElementTypes, CompareTheirBlobsSafely)
   Capture a = inMemory(blocks + "00000000000000b2\n}\n");
   a.blobs["00000000000000b2"] = Bytes(size, 0x22);
   const DiffResult result = anari::velcomp::diffCaptures(e, a, {});
-  EXPECT_EQ(result.status, size == 0 ? 0 : 1) << result.report();
+  EXPECT_EQ(result.status, size == 0 || GetParam().opaque ? 0 : 1)
+      << result.report();
 
   // Against inline texts that do not suit the type.
   Capture text = inMemory(
@@ -442,10 +444,12 @@ TEST_P(OddElementTypes, CompareTheirBlobsSafely)
 
 INSTANTIATE_TEST_SUITE_P(
     Robustness, OddElementTypes,
-    testing::Values(
-        OddTypeCase{"ANARI_FLOAT8", 1}, OddTypeCase{"ANARI_FLOAT4", 0},
-        OddTypeCase{"ANARI_INT24_VEC2", 6}, OddTypeCase{"ANARI_UINT128", 16},
-        OddTypeCase{"ANARI_FLOAT128_VEC3", 48}, OddTypeCase{"ANARI_STRING", 0},
-        OddTypeCase{"ANARI_FLOAT00000000000000000000032", 4}));
+    testing::Values(OddTypeCase{"ANARI_FLOAT8", 1},
+                    OddTypeCase{"ANARI_FLOAT4", 0},
+                    OddTypeCase{"ANARI_INT24_VEC2", 6},
+                    OddTypeCase{"ANARI_UINT128", 16},
+                    OddTypeCase{"ANARI_FLOAT128_VEC3", 48},
+                    OddTypeCase{"ANARI_STRING", 8, true},
+                    OddTypeCase{"ANARI_FLOAT00000000000000000000032", 4}));
 
 } // namespace

@@ -13,6 +13,7 @@ using anari::velcomp::parseFloat;
 using anari::velcomp::ulpDistance;
 
 constexpr double kInf = std::numeric_limits<double>::infinity();
+constexpr double kMax = std::numeric_limits<double>::max();
 const double kNaN = std::nan("");
 const double kNextAfterOne = double(std::nextafter(1.0f, 2.0f));
 
@@ -58,7 +59,16 @@ INSTANTIATE_TEST_SUITE_P(
         MatchCase{"infinityNumber", kInf, 1e308, kInf, 1e300, 4000000000u, true,
                   false},
         MatchCase{"signedZeros", -0.0, 0.0, 0, 0, 0, true, true},
-        MatchCase{"negativeTolerances", 1, 1.5, -1, -1, 0, true, false}),
+        MatchCase{"negativeTolerances", 1, 1.5, -1, -1, 0, true, false},
+        // Finite doubles whose difference overflows: 2 max apart.
+        MatchCase{"overflowBeyondRel", kMax, -kMax, 0, 1.5, 0, true, false},
+        MatchCase{"overflowWithinRel", kMax, -kMax, 0, 2, 0, true, true},
+        MatchCase{"overflowBeyondAbs", kMax, -kMax, kMax, 0, 0, true, false},
+        MatchCase{"overflowWithinAbs", kMax, -kMax, kInf, 0, 0, true, true},
+        MatchCase{"infinityUnderHugeRel", kInf, 1, 0, 10, 0, false, false},
+        MatchCase{"infinityUnderHugeAbs", -kInf, -kMax, kInf, 0, 0, true,
+                  false},
+        MatchCase{"denormals", 5e-324, 1e-323, 5e-324, 0, 0, true, true}),
     [](const auto &info) { return std::string(info.param.label); });
 
 TEST(Tolerance, UlpDistanceCountsRepresentableSteps)

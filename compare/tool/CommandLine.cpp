@@ -31,7 +31,8 @@ enum class Option
   CallNamesOnly,
   MaxTrialWork,
   MaxCaptureBytes,
-  Deviations
+  Deviations,
+  VerifyBlobs
 };
 
 struct OptionName
@@ -64,6 +65,7 @@ const OptionName optionNames[] = {
     {"--max-trial-work", Option::MaxTrialWork, true},
     {"--max-capture-bytes", Option::MaxCaptureBytes, true},
     {"--deviations", Option::Deviations, false},
+    {"--verify-blobs", Option::VerifyBlobs, false},
 };
 
 const OptionName *findOption(const std::string &name)
@@ -204,6 +206,9 @@ void applyFlag(Option option, CommandLine &cl)
   case Option::Deviations:
     cl.deviations = true;
     break;
+  case Option::VerifyBlobs:
+    cl.options.verifyBlobs = true;
+    break;
   default:
     break;
   }
@@ -295,6 +300,9 @@ const std::string &moreOptionsText()
       std::string(25, ' ') + "never; NO_COLOR turns auto off\n" +
       optionLine("--deviations", "end the report with the largest float") +
       std::string(25, ' ') + "deviations and where (always on a terminal)\n" +
+      optionLine("--verify-blobs",
+                 "also read every blob and check it against") +
+      std::string(25, ' ') + "its name\n" +
       optionLine("--check-options", "check the options, compare nothing") +
       optionLine("--max-trial-work <n>",
                  "units of work for matching unordered arrays") +

@@ -31,17 +31,20 @@ json optionsJson(const DiffOptions &o)
                           {"relTol", t.relTol},
                           {"ulps", t.ulps}});
   }
-  return json{{"absTol", o.absTol},
-              {"relTol", o.relTol},
-              {"ulps", o.ulps},
-              {"unorderedArrays", unordered},
-              {"allArraysUnordered", o.allArraysUnordered},
-              {"compareCalls", o.compareCalls},
-              {"maxDifferences", o.maxDifferences},
-              {"maxElementDifferences", o.maxElementDifferences},
-              {"ignorePaths", ignored},
-              {"pathTolerances", tolerances},
-              {"callNamesOnly", o.callNamesOnly}};
+  json options{{"absTol", o.absTol},
+               {"relTol", o.relTol},
+               {"ulps", o.ulps},
+               {"unorderedArrays", unordered},
+               {"allArraysUnordered", o.allArraysUnordered},
+               {"compareCalls", o.compareCalls},
+               {"maxDifferences", o.maxDifferences},
+               {"maxElementDifferences", o.maxElementDifferences},
+               {"ignorePaths", ignored},
+               {"pathTolerances", tolerances},
+               {"callNamesOnly", o.callNamesOnly}};
+  if (o.verifyBlobs)
+    options["verifyBlobs"] = true;
+  return options;
 }
 
 json differenceJson(const Difference &d)

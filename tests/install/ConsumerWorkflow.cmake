@@ -6,7 +6,7 @@
 # -D arguments: BUILD_DIR, CONFIG, WORK_DIR, CONSUMER_SOURCE_DIR, GENERATOR,
 # CXX_COMPILER, GTEST_DIR, STANDIN (the build uses the SDK stand-in),
 # SANITIZE (the build is sanitized, so the consumer must be too).
-cmake_minimum_required(VERSION 3.18)
+cmake_minimum_required(VERSION 3.21)
 
 foreach(var BUILD_DIR WORK_DIR CONSUMER_SOURCE_DIR GENERATOR)
   if(NOT ${var})
@@ -211,6 +211,36 @@ if(NOT before STREQUAL after)
   message(FATAL_ERROR "a failed recording changed the baseline")
 endif()
 check_baseline(${scene_dir} "${one}")
+
+# The run's blobs equal the baseline's by name; a baseline blob with one
+# byte changed, or a baseline without its blobs directory (left out of a
+# commit), still fails the test.
+file(GLOB baseline_blobs ${scene_dir}/blobs/*.bin)
+list(GET baseline_blobs 0 damaged)
+file(COPY ${damaged} DESTINATION ${WORK_DIR}/kept_blob)
+file(READ ${damaged} first LIMIT 1 HEX)
+if(first STREQUAL "78")
+  set(other "y")
+else()
+  set(other "x")
+endif()
+run("changing a byte of ${damaged}" sh -c
+    "printf ${other} | dd of='${damaged}' bs=1 count=1 conv=notrunc 2>/dev/null")
+step(damaged_baseline_blob FAIL TESTS "^scene$"
+  EXPECT "velcomp could not compare frame0000_render0000.capture with the baseline"
+         "of the expected capture does not hold what its name says"
+         "anari_capture: the test 'scene' failed")
+# Copied whatever the timestamps say: file(COPY) would skip a damaged file
+# whose time equals the kept one's.
+get_filename_component(damaged_name ${damaged} NAME)
+file(COPY_FILE ${WORK_DIR}/kept_blob/${damaged_name} ${damaged})
+file(RENAME ${scene_dir}/blobs ${WORK_DIR}/kept_blobs)
+step(baseline_without_blobs FAIL TESTS "^scene$"
+  EXPECT "of the expected capture is missing"
+         "anari_capture: the test 'scene' failed")
+file(RENAME ${WORK_DIR}/kept_blobs ${scene_dir}/blobs)
+step(restored_blobs PASS TESTS "^scene$"
+  EXPECT "frame0000_render0000.capture matches the baseline")
 
 # Re-recording replaces captures and blobs (a stale blob included) and
 # leaves other files alone.

@@ -13,8 +13,8 @@ namespace capture_text {
 std::string blobName(uint32_t elementType, const uint64_t *sizes,
                      uint32_t dimensions, const void *data, uint64_t bytes);
 
-// The same name over bytes that come piece by piece, as from a file read a
-// block at a time.
+// The same name for bytes that come in pieces, such as a blob file read a
+// block at a time: the bytes of every add, in order, are the blob's bytes.
 class BlobNameHash
 {
 public:

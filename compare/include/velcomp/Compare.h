@@ -60,6 +60,11 @@ struct DiffOptions
   // The most bytes read of each capture file; a larger one (or a pipe that
   // gives more) is a limit of this tool, found before the memory runs out.
   uint64_t maxCaptureBytes{kDefaultMaxCaptureBytes};
+  // Every blob either capture names is always checked to exist with the
+  // size its array needs; equal blob names are taken as equal contents and
+  // their bytes are not read. This also reads every such blob and checks
+  // that its bytes hash to its name, so that a damaged blob is found too.
+  bool verifyBlobs{false};
 };
 
 // Errors of comparisons that exceed a limit of this tool (rather than being
