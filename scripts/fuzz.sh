@@ -49,11 +49,13 @@ rm -rf "$run_root"
 
 run_harness() {
   local name=$1 dir="$run_root/$1"
-  mkdir -p "$dir"
+  mkdir -p "$dir/tmp"
   # The committed corpus stays as it is: the run grows a copy.
   cp -R "fuzz/corpus/$name" "$dir/corpus"
+  # The harnesses' scratch directories go beside the run's, also those of
+  # runs that end in a fault.
   # shellcheck disable=SC2086 # FUZZ_ARGS holds several options
-  "$build_dir/bin/fuzz_$name" -max_total_time="$seconds" -timeout=30 \
+  TMPDIR="$dir/tmp" "$build_dir/bin/fuzz_$name" -max_total_time="$seconds" -timeout=30 \
     -rss_limit_mb=2048 -max_len=16384 -dict=fuzz/capture.dict \
     -print_final_stats=1 -artifact_prefix="$dir/" ${FUZZ_ARGS:-} \
     "$dir/corpus" >"$dir/log" 2>&1
@@ -75,8 +77,12 @@ done
 found=0
 for name in "${harnesses[@]}"; do
   dir="$run_root/$name"
+  # The final statistics, or in fork mode the last progress line.
   runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$dir/log" |
-    awk '{s += $1} END {print s + 0}')
+    tail -n 1)
+  if [ -z "$runs" ]; then
+    runs=$(sed -n 's/^#\([0-9]*\): cov:.*/\1/p' "$dir/log" | tail -n 1)
+  fi
   faults=$(find "$dir" -maxdepth 1 -type f \
     \( -name 'crash-*' -o -name 'leak-*' -o -name 'timeout-*' \
     -o -name 'oom-*' \) | sort)
