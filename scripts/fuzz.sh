@@ -46,19 +46,26 @@ parallel=${FUZZ_PARALLEL:-4}
 [ "$parallel" -gt "$cores" ] && parallel=$cores
 run_root="$build_dir/fuzz-run"
 rm -rf "$run_root"
+# The replay harnesses write a capture file for every input: in memory when
+# the machine has a tmpfs, which also holds the scratch directories of runs
+# that end in a fault until this script ends.
+if [ -d /dev/shm ] && [ -w /dev/shm ]; then
+  scratch=$(mktemp -d /dev/shm/anari-capture-fuzz.XXXXXX)
+else
+  scratch=$(mktemp -d "${TMPDIR:-/tmp}/anari-capture-fuzz.XXXXXX")
+fi
+trap 'rm -rf "$scratch"' EXIT
 
 run_harness() {
   local name=$1 dir="$run_root/$1"
-  mkdir -p "$dir/tmp"
+  mkdir -p "$dir" "$scratch/$name"
   # The committed corpus stays as it is: the run grows a copy.
   cp -R "fuzz/corpus/$name" "$dir/corpus"
-  # The harnesses' scratch directories go beside the run's, also those of
-  # runs that end in a fault.
   # shellcheck disable=SC2086 # FUZZ_ARGS holds several options
-  TMPDIR="$dir/tmp" "$build_dir/bin/fuzz_$name" -max_total_time="$seconds" -timeout=30 \
-    -rss_limit_mb=2048 -max_len=16384 -dict=fuzz/capture.dict \
-    -print_final_stats=1 -artifact_prefix="$dir/" ${FUZZ_ARGS:-} \
-    "$dir/corpus" >"$dir/log" 2>&1
+  TMPDIR="$scratch/$name" "$build_dir/bin/fuzz_$name" \
+    -max_total_time="$seconds" -timeout=30 -rss_limit_mb=2048 \
+    -max_len=16384 -dict=fuzz/capture.dict -print_final_stats=1 \
+    -artifact_prefix="$dir/" ${FUZZ_ARGS:-} "$dir/corpus" >"$dir/log" 2>&1
 }
 
 pids=()
