@@ -241,12 +241,14 @@ TEST(PathPattern, WellFormedPatterns)
   for (const char *good :
        {"world", "world.instance[*].transform", "world.surface[12]",
         "world.surface[0].geometry.vertex.position", "calls.total",
-        "warnings[3]", "x.@subtype"})
+        "warnings[3]", "x.@subtype", "world.surface[1][*]"})
     EXPECT_TRUE(isPathPattern(good)) << good;
   for (const char *bad :
        {"", ".", "world.", ".world", "world..surface", "world[", "world[]",
-        "world[x]", "world[1]x", "world[1][2]", "world]", "[1]", "world[-1]",
-        "world[1234567890123456789]"})
+        "world[x]", "world[1]x", "world[1]x[2]", "world[1][", "world]", "[1]",
+        "world[-1]", "world[1234567890123456789]",
+        // A wildcard stands only for an index.
+        "world.*", "**.color", "*", "world.surf*", "world[*]*"})
     EXPECT_FALSE(isPathPattern(bad)) << bad;
 }
 
