@@ -58,12 +58,13 @@ bool PathRules::wins(int32_t p, int32_t q) const
   return p >= q; // the one given later
 }
 
-void PathRules::settle(At &at)
+void PathRules::settle(At &at, bool place)
 {
   for (uint32_t i = at.begin; i < at.end; ++i) {
     const uint32_t p = m_live[i];
     const Kind kind = m_patterns[p].kind;
-    if (kind == Kind::Unordered || !matchesHere(p, at))
+    if (kind == Kind::Unordered || (kind == Kind::Ignore && !place) ||
+        !matchesHere(p, at))
       continue;
     m_used[p] = true;
     if (kind == Kind::Ignore)
@@ -113,12 +114,10 @@ PathRules::At PathRules::nameSlow(const At &at, std::string_view name)
     // count; only the whole name is a place an ignore pattern names.
     if (dot == std::string_view::npos)
       break;
-    const bool ignored = next.ignored;
-    settle(next);
-    next.ignored = ignored;
+    settle(next, false);
     begin = dot + 1;
   }
-  settle(next);
+  settle(next, true);
   return next;
 }
 
@@ -140,7 +139,7 @@ PathRules::At PathRules::indexSlow(const At &at, uint64_t i)
     m_live.push_back(p);
   }
   next.end = uint32_t(m_live.size());
-  settle(next);
+  settle(next, true);
   return next;
 }
 

@@ -124,8 +124,10 @@ private:
   // Whether pattern p matches all of the path at `at`: the segments it has
   // and the indexes left at the last one are all "*".
   bool matchesHere(size_t p, const At &at) const;
-  // Notes the ignore and tolerance patterns that match all of at's path.
-  void settle(At &at);
+  // Notes the ignore and tolerance patterns that match all of at's path;
+  // the ignore patterns only where it is a place (not the first parts of a
+  // dotted name).
+  void settle(At &at, bool place);
   // Whether tolerance rule p wins over rule q (-1: none).
   bool wins(int32_t p, int32_t q) const;
   std::vector<std::string> unused(Kind kind) const;
