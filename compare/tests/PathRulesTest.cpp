@@ -374,6 +374,40 @@ TEST(PathRules, PatternsThatMatchNothingAreTold)
   }
 }
 
+// A chain of objects, each referring to the next; the last one's value
+// is given.
+std::string chain(size_t depth, const std::string &last)
+{
+  std::string text = "frame@0 {\n  next ANARI_GEOMETRY geometry@0\n}\n";
+  for (size_t i = 0; i < depth; ++i) {
+    text += "geometry@" + std::to_string(i) + " {\n";
+    if (i + 1 < depth)
+      text += "  next ANARI_GEOMETRY geometry@" + std::to_string(i + 1) + "\n";
+    text += "  value ANARI_FLOAT32 " + (i + 1 < depth ? "1" : last) + "\n}\n";
+  }
+  return text;
+}
+
+TEST(PathRules, HoldAtTheEndOfADeepChain)
+{
+  const size_t depth = 20000;
+  std::string last;
+  for (size_t i = 0; i < depth; ++i)
+    last += "next.";
+  last += "value";
+  DiffOptions options;
+  options.ignorePaths = {"next.next.colour"};
+  options.pathTolerances = {{last, 1, 0, 0}};
+  const DiffResult result =
+      diffTexts(chain(depth, "1"), chain(depth, "2"), options);
+  EXPECT_EQ(result.status, 0) << result.report();
+  EXPECT_EQ(result.unusedIgnorePatterns,
+            std::vector<std::string>{"next.next.colour"});
+  EXPECT_TRUE(result.unusedTolerancePatterns.empty());
+  options.pathTolerances.clear();
+  EXPECT_EQ(diffTexts(chain(depth, "1"), chain(depth, "2"), options).total, 1u);
+}
+
 TEST(UnorderedPatterns, ThoseThatMatchNothingAreTold)
 {
   const std::string scene = spinningScene("1", "1");
