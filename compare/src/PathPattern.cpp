@@ -89,7 +89,18 @@ bool isPathPattern(const std::string &text)
       const size_t close = part.find(']', open);
       if (close == std::string::npos)
         return false;
-      const std::string index = part.substr(open + 1, close - open - 1);
+      std::string index = part.substr(open + 1, close - open - 1);
+      // A pair of an unordered array, "1~3", is known by its expected index.
+      const size_t tilde = index.find('~');
+      if (tilde != std::string::npos) {
+        const std::string actual = index.substr(tilde + 1);
+        if (actual.empty() || actual.size() > 18 ||
+            actual.find_first_not_of("0123456789") != std::string::npos)
+          return false;
+        index.resize(tilde);
+        if (index == "*")
+          return false;
+      }
       if (index.empty() ||
           (index != "*" &&
            index.find_first_not_of("0123456789") != std::string::npos))

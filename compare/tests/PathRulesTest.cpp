@@ -322,6 +322,9 @@ TEST(PathRules, HoldInUnorderedArraysByTheExpectedIndex)
       {{"world.surface[0]"},
        {},
        {"world.surface[1~0].color: expected 0.5, got 0.75"}},
+      // The path of a pair, pasted back.
+      {{"world.surface[1~0].color"}, {}, {}},
+      {{}, {{"world.surface[1~0].color", 0.5, 0, 0}}, {}},
   };
   for (const auto &c : cases) {
     DiffOptions options;
@@ -451,14 +454,17 @@ TEST(PathPattern, WellFormedPatterns)
   for (const char *good :
        {"world", "world.instance[*].transform", "world.surface[12]",
         "world.surface[0].geometry.vertex.position", "calls.total",
-        "warnings[3]", "x.@subtype", "world.surface[1][*]"})
+        "warnings[3]", "x.@subtype", "world.surface[1][*]",
+        "world.surface[1~3].color"})
     EXPECT_TRUE(isPathPattern(good)) << good;
   for (const char *bad :
        {"", ".", "world.", ".world", "world..surface", "world[", "world[]",
         "world[x]", "world[1]x", "world[1]x[2]", "world[1][", "world]", "[1]",
         "world[-1]", "world[1234567890123456789]",
         // A wildcard stands only for an index.
-        "world.*", "**.color", "*", "world.surf*", "world[*]*"})
+        "world.*", "**.color", "*", "world.surf*", "world[*]*",
+        // A pair names its expected element by number.
+        "world[*~3]", "world[1~]", "world[~3]", "world[1~*]", "world[1~3~4]"})
     EXPECT_FALSE(isPathPattern(bad)) << bad;
 }
 
