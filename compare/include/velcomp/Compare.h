@@ -65,8 +65,8 @@ extern const char *const kToolLimitPrefix;
 
 // Whether text is a path pattern as ignorePaths and pathTolerances take
 // them: dot-separated names, none empty nor holding "*", each followed by
-// bracketed indexes (one per level of nested arrays) that are "*" or
-// decimal numbers.
+// bracketed indexes (one per level of nested arrays) that are "*", decimal
+// numbers, or the pair "i~k" of an unordered array (its expected index i).
 bool isPathPattern(const std::string &text);
 
 // Reads both files and compares them. Unreadable or malformed captures give
