@@ -215,11 +215,81 @@ BENCHMARK(ReorderedWithinTolerance)
     ->Arg(1000)
     ->Unit(benchmark::kMillisecond);
 
+// Path rules of a CI job: a transform left out, looser tolerances for the
+// materials and for one element of a vertex array, and a pattern that names
+// the chain's own parameter for a few levels.
+DiffOptions withRules(bool rules)
+{
+  DiffOptions options;
+  if (rules) {
+    options.ignorePaths = {"world.instance[*].transform",
+                           "next.next.next.next.colour"};
+    options.pathTolerances = {{"world.surface.material", 1e-3, 0, 0},
+                              {"world.surface[7].geometry.radius", 1e-2, 0, 0},
+                              {"next.next.next.value", 1e-3, 0, 0}};
+  }
+  return options;
+}
+
+// A chain of 200,000 nested objects, each one float and a reference to the
+// next; the last float differs.
+std::string chainText(size_t depth, const std::string &last)
+{
+  std::string text = "anari-capture 2\n\nframe@0 {\n  next ANARI_GEOMETRY "
+                     "geometry@0\n}\n";
+  for (size_t i = 0; i < depth; ++i) {
+    text += "\ngeometry@" + std::to_string(i) + " {\n";
+    if (i + 1 < depth)
+      text += "  next ANARI_GEOMETRY geometry@" + std::to_string(i + 1) + "\n";
+    text += "  value ANARI_FLOAT32 " +
+            (i + 1 < depth ? std::string("1") : last) + "\n}\n";
+  }
+  return text;
+}
+
+void DeepChain(benchmark::State &state)
+{
+  const size_t depth = 200000;
+  const Capture e = capture(chainText(depth, "1"));
+  const Capture a = capture(chainText(depth, "2"));
+  const DiffOptions options = withRules(state.range(0) != 0);
+  for (auto _ : state) {
+    const DiffResult result = anari::velcomp::diffCaptures(e, a, options);
+    checkStatus(state, result, 1);
+  }
+}
+BENCHMARK(DeepChain)->ArgName("rules")->Arg(0)->Arg(1)->Unit(
+    benchmark::kMillisecond);
+
+// A world of 25,000 surfaces against the same with every float moved by
+// 1e-4, beyond every tolerance but that of the materials.
+void WideScene(benchmark::State &state)
+{
+  const size_t surfaces = 25000;
+  const Capture e = capture(sceneText(identity(surfaces)));
+  const Capture a = capture(velcomp_bench::sceneText(
+      identity(surfaces), [](size_t) { return 1e-4; }));
+  DiffOptions options = withRules(state.range(0) != 0);
+  options.absTol = 1e-3;
+  for (auto _ : state) {
+    const DiffResult result = anari::velcomp::diffCaptures(e, a, options);
+    checkStatus(state, result, 0);
+  }
+}
+BENCHMARK(WideScene)->ArgName("rules")->Arg(0)->Arg(1)->Unit(
+    benchmark::kMillisecond);
+
 // The parser took 8.8 times the plain scan before it wrote entries in place
-// and packed them; the target is half of that.
+// and packed them; the target is half of that. Path rules took time in the
+// square of the depth (14 s for a chain of 20,000 objects, 0.04 s without
+// rules); they may cost at most about as much again as the walk.
 const capture_bench::Ratio ratios[] = {
     {"parsing 1M objects beside scanning their lines", "ScanLines1m/real_time",
      "Parse1m/real_time", 4.4},
+    {"a chain of 200,000 objects with path rules beside without",
+     "DeepChain/rules:0", "DeepChain/rules:1", 2},
+    {"25,000 surfaces with path rules beside without", "WideScene/rules:0",
+     "WideScene/rules:1", 2},
 };
 
 } // namespace

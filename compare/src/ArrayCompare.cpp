@@ -56,31 +56,44 @@ template <typename T> T load(const uint8_t *p)
 
 } // namespace
 
-void Differ::enterArray(size_t node, const Block &bE, const Block &bA)
+void Differ::enterArray(size_t node, const Block &bE, const Block &bA,
+                        const At &at)
 {
   // A block met on both sides (a model compared with itself) matches in
   // its fields and elements; only the objects it holds remain to walk.
   const bool same = &bE == &bA;
   const std::string_view tE = fieldText(bE, "elementType");
   const std::string_view tA = fieldText(bA, "elementType");
+  const bool ignoresType = ignoresBelow(at, "@elementType");
+  const bool ignoresDimensions = ignoresBelow(at, "@dimensions");
   if (!same && tE != tA) {
-    reportArrayField(m_path, "@elementType", tE, tA);
+    if (!ignoresType)
+      reportArrayField(m_path, "@elementType", tE, tA);
     return;
   }
 
   const bool objects = detail::isObjectType(tE);
-  const bool unordered = objects && isUnordered(m_path, tE);
+  const bool unordered =
+      objects && (m_rules.unordered(at) || m_options.allArraysUnordered);
   const std::string_view dE = fieldText(bE, "dimensions");
   const std::string_view dA = fieldText(bA, "dimensions");
   if (!same && dE != dA) {
-    reportArrayField(m_path, "@dimensions", dE, dA);
+    if (!ignoresDimensions)
+      reportArrayField(m_path, "@dimensions", dE, dA);
     if (!unordered)
       return;
   }
 
   if (!objects) {
+    // Rules that name elements of the array by number; with none (the
+    // usual case) the elements are compared as a whole.
+    m_elementRules.clear();
+    if (PathRules::alive(at)) {
+      m_rules.elementRules(at, detail::elementCountOf(dE).value_or(UINT64_MAX),
+                           m_elementRules);
+    }
     if (!same)
-      compareValueArray(m_path, bE, bA, tE, dE);
+      compareValueArray(m_path, bE, bA, tE, dE, at);
     return;
   }
   const Items &iE = dataItems(bE);
@@ -93,11 +106,11 @@ void Differ::enterArray(size_t node, const Block &bE, const Block &bA)
                   std::to_string(m_limits.maxUnorderedDepth) + " levels deep");
     }
     ++m_unorderedDepth;
-    compareUnordered(std::string(m_path), iE, iA);
+    compareUnordered(std::string(m_path), at, iE, iA);
     --m_unorderedDepth;
     return;
   }
-  pushFrame(FrameKind::OrderedArray, node);
+  pushFrame(FrameKind::OrderedArray, node, at);
   Frame &frame = m_frames.back();
   frame.itemsE = &iE;
   frame.itemsA = &iA;
@@ -108,14 +121,16 @@ void Differ::stepOrderedArray(size_t level)
 {
   Frame &frame = m_frames[level];
   m_path.resize(frame.pathLength);
+  m_rules.release(frame.at.end);
   while (frame.next < frame.count) {
     const size_t j = frame.next++;
-    appendIndex(j);
-    if (!m_rules.ignores(m_path)) {
-      enterRef((*frame.itemsE)[j], (*frame.itemsA)[j]);
+    const At at = m_rules.index(frame.at, j);
+    if (!m_rules.ignores(at)) {
+      appendIndex(j);
+      enterRef((*frame.itemsE)[j], (*frame.itemsA)[j], at);
       return;
     }
-    m_path.resize(frame.pathLength);
+    m_rules.release(frame.at.end);
   }
   m_frames.pop_back();
 }
@@ -125,8 +140,6 @@ void Differ::reportArrayField(const std::string &path, const char *field,
                               std::string_view actual)
 {
   const std::string at = join(path, field);
-  if (m_rules.ignores(at))
-    return;
   countStructure();
   if (!countedOnly())
     add(at, expected, actual);
@@ -134,7 +147,7 @@ void Differ::reportArrayField(const std::string &path, const char *field,
 
 void Differ::compareValueArray(const std::string &path, const Block &bE,
                                const Block &bA, std::string_view elementType,
-                               std::string_view dimensions)
+                               std::string_view dimensions, const At &at)
 {
   // Blob names are content hashes: equal names mean equal contents.
   const Entry *blobE = bE.find("blob");
@@ -152,7 +165,7 @@ void Differ::compareValueArray(const std::string &path, const Block &bE,
   const std::optional<uint64_t> count = detail::elementCountOf(dimensions);
   const Elements eE = elementsOf(0, bE, elementType, count);
   const Elements eA = elementsOf(1, bA, elementType, count);
-  compareElements(path, eE, eA);
+  compareElements(path, eE, eA, m_rules.tolerances(at), m_elementRules);
 }
 
 Elements Differ::elementsOf(int side, const Block &block,
@@ -196,15 +209,17 @@ Elements Differ::elementsOf(int side, const Block &block,
 }
 
 template <typename OnDifference>
-void Differ::forEachDifferingElement(const Elements &eE, const Elements &eA,
+bool Differ::forEachDifferingElement(const Elements &eE, const Elements &eA,
+                                     uint64_t begin, uint64_t end,
                                      const DiffOptions &tolerances,
                                      OnDifference &&onDifference)
 {
-  uint64_t n = std::min(eE.elementCount, eA.elementCount);
+  uint64_t n = std::min({eE.elementCount, eA.elementCount, end});
   // Two blobs of elements without bytes (kind Other, or a nonsense width)
   // have nothing that could differ, however many elements they claim.
   if (eE.fromBlob && eA.fromBlob && eE.elementBytes() == 0)
     n = 0;
+  bool goOn = true;
   const Layout &layout = eE.layout;
   uint64_t visited = 0;
 
@@ -217,11 +232,11 @@ void Differ::forEachDifferingElement(const Elements &eE, const Elements &eA,
         1, BlobBytes::kBlockBytes / std::max<uint64_t>(size, 1));
     const uint8_t *pE = nullptr;
     const uint8_t *pA = nullptr;
-    uint64_t blockEnd = 0;
+    uint64_t blockEnd = begin;
     const uint64_t width = layout.componentBytes;
     const bool floats = layout.kind == Layout::Float;
     std::vector<Scalar> x, y;
-    for (uint64_t i = 0; i < n; ++i, pE += size, pA += size) {
+    for (uint64_t i = begin; i < n; ++i, pE += size, pA += size) {
       if (i == blockEnd) {
         const uint64_t inBlock = std::min(perBlock, n - i);
         pE = eE.bytes.bytesAt(i * size, inBlock * size);
@@ -268,8 +283,10 @@ void Differ::forEachDifferingElement(const Elements &eE, const Elements &eA,
                               x[k].uintValue == y[k].uintValue;
         }
       }
-      if (!same && !onDifference(i))
+      if (!same && !onDifference(i)) {
+        goOn = false;
         break;
+      }
     }
   } else {
     std::vector<Scalar> x, y;
@@ -281,7 +298,7 @@ void Differ::forEachDifferingElement(const Elements &eE, const Elements &eA,
     if (eE.fromBlob != eA.fromBlob &&
         detail::layoutOf(eE.type).kind == Layout::Other)
       opaqueInline = eE.fromBlob ? &eA : &eE;
-    for (uint64_t i = 0; i < n; ++i) {
+    for (uint64_t i = begin; i < n; ++i) {
       ++visited;
       bool same;
       if (bothInline && (*eE.items)[i] == (*eA.items)[i]) {
@@ -308,25 +325,28 @@ void Differ::forEachDifferingElement(const Elements &eE, const Elements &eA,
       } else {
         same = eE.text(i) == eA.text(i);
       }
-      if (!same && !onDifference(i))
+      if (!same && !onDifference(i)) {
+        goOn = false;
         break;
+      }
     }
   }
   if (m_probing) {
     countTrialWork(visited * (eE.fromBlob && eA.fromBlob ? kBlobElementWork
                                                          : kInlineElementWork));
   }
+  return goOn;
 }
 
 void Differ::compareElements(const std::string &path, const Elements &eE,
-                             const Elements &eA)
+                             const Elements &eA, const DiffOptions &tolerances,
+                             const std::vector<PathRules::ElementRule> &rules)
 {
   uint64_t differing = 0;
   uint64_t listed = 0;
-  const DiffOptions &tolerances = m_rules.tolerancesAt(path);
   const bool floats = eE.layout.kind == Layout::Float;
   std::vector<Scalar> x, y;
-  forEachDifferingElement(eE, eA, tolerances, [&](uint64_t i) {
+  const auto onDifference = [&](uint64_t i) {
     ++differing;
     if (floats && !m_probing && eE.components(i, x) && eA.components(i, y)) {
       for (size_t k = 0; k < x.size() && k < y.size(); ++k) {
@@ -345,7 +365,25 @@ void Differ::compareElements(const std::string &path, const Elements &eE,
     }
     // A trial only needs to know that something differs.
     return !m_probing;
-  });
+  };
+  // The runs of elements between those the rules treat apart go as one,
+  // the elements treated apart one by one.
+  uint64_t from = 0;
+  bool goOn = true;
+  for (const PathRules::ElementRule &rule : rules) {
+    goOn = forEachDifferingElement(eE, eA, from, rule.index, tolerances,
+                                   onDifference);
+    if (goOn && !rule.ignored) {
+      goOn = forEachDifferingElement(eE, eA, rule.index, rule.index + 1,
+                                     m_rules.tolerances(rule), onDifference);
+    }
+    from = rule.index + 1;
+    if (!goOn)
+      break;
+  }
+  if (goOn) {
+    forEachDifferingElement(eE, eA, from, UINT64_MAX, tolerances, onDifference);
+  }
 
   if (differing > listed && !m_probing &&
       m_result->differences.size() < m_options.maxDifferences) {

@@ -50,16 +50,13 @@ Differ::Differ(const Capture &expected, const Capture &actual,
                                                     ObjectIndex(actualModel)},
       m_limits(limits), m_rules(options)
 {
-  for (const std::string &pattern : options.unorderedArrays)
-    m_patterns.push_back(segments(pattern));
-  m_patternUsed.assign(m_patterns.size(), false);
   for (int side = 0; side < 2; ++side)
     m_visits[side].resize(m_index[side].size());
   // A model compared with itself, without unordered arrays, pairs each
   // object with itself only, so no first path is ever reported: none is
   // kept, though their bytes still count against the limit.
-  m_keepPaths = &expectedModel != &actualModel || !m_patterns.empty() ||
-                options.allArraysUnordered;
+  m_keepPaths = &expectedModel != &actualModel ||
+                !options.unorderedArrays.empty() || options.allArraysUnordered;
 }
 
 Differ::Visit &Differ::visit(int side, Id id)
@@ -76,14 +73,13 @@ Differ::Visit &Differ::visitAt(int side, size_t index, Id id)
 void Differ::compareAll()
 {
   compareExtensions();
-  compareRef("", m_models[0]->frameId, m_models[1]->frameId);
+  compareRef("", m_rules.root(), m_models[0]->frameId, m_models[1]->frameId);
   compareWarnings();
   if (m_options.compareCalls)
     compareCalls();
-  for (size_t i = 0; i < m_patterns.size(); ++i) {
-    if (!m_patternUsed[i])
-      m_result->unusedUnorderedPatterns.push_back(m_options.unorderedArrays[i]);
-  }
+  m_result->unusedUnorderedPatterns = m_rules.unusedUnordered();
+  m_result->unusedIgnorePatterns = m_rules.unusedIgnored();
+  m_result->unusedTolerancePatterns = m_rules.unusedTolerances();
 }
 
 void Differ::add(const std::string &path, std::string_view expectedText,
@@ -180,12 +176,12 @@ std::string_view Differ::fieldOf(const Block &block, std::string_view name)
   return entry ? std::string_view(entry->value) : std::string_view();
 }
 
-void Differ::compareRef(const std::string &path, std::string_view e,
-                        std::string_view a)
+void Differ::compareRef(const std::string &path, const At &at,
+                        std::string_view e, std::string_view a)
 {
   const size_t base = m_frames.size();
   m_path = path;
-  enterRef(e, a);
+  enterRef(e, a, at);
   run(base);
 }
 
@@ -204,7 +200,7 @@ void Differ::run(size_t base)
   }
 }
 
-void Differ::enterRef(Id e, Id a)
+void Differ::enterRef(Id e, Id a, const At &at)
 {
   if (!isReference(e) || !isReference(a)) {
     if (e != a)
@@ -256,18 +252,29 @@ void Differ::enterRef(Id e, Id a)
     return;
   }
   if (bE.isArray())
-    enterArray(node, bE, bA);
+    enterArray(node, bE, bA, at);
   else
-    enterObject(node, bE, bA);
+    enterObject(node, bE, bA, at);
 }
 
-void Differ::pushFrame(FrameKind kind, size_t node)
+void Differ::pushFrame(FrameKind kind, size_t node, const At &at)
 {
   m_frames.emplace_back();
   Frame &frame = m_frames.back();
   frame.kind = kind;
   frame.pathLength = m_path.size();
   frame.node = node;
+  frame.at = at;
+}
+
+bool Differ::ignoresBelow(const At &at, std::string_view name)
+{
+  if (!PathRules::alive(at))
+    return false;
+  const size_t mark = m_rules.mark();
+  const bool ignored = m_rules.ignores(m_rules.name(at, name));
+  m_rules.release(mark);
+  return ignored;
 }
 
 void Differ::appendName(size_t pathLength, std::string_view name)
@@ -319,14 +326,15 @@ std::string Differ::pathOf(size_t node) const
   return path;
 }
 
-void Differ::enterObject(size_t node, const Block &bE, const Block &bA)
+void Differ::enterObject(size_t node, const Block &bE, const Block &bA,
+                         const At &at)
 {
   // A block met on both sides (a model compared with itself) can only
   // differ in what it refers to.
-  if (&bE != &bA &&
+  if (!ignoresBelow(at, "@subtype") && &bE != &bA &&
       (bE.hasSubtype != bA.hasSubtype || bE.subtype != bA.subtype))
     reportSubtype(m_path, bE, bA);
-  pushFrame(FrameKind::Object, node);
+  pushFrame(FrameKind::Object, node, at);
   Frame &frame = m_frames.back();
   frame.namesE = EntriesByName(bE);
   frame.sameBlock = &bE == &bA;
@@ -338,6 +346,9 @@ void Differ::stepObject(size_t level)
 {
   Frame &frame = m_frames[level];
   m_path.resize(frame.pathLength);
+  // What the rules made for the places below this level is done with.
+  m_rules.release(frame.at.end);
+  const bool rules = PathRules::alive(frame.at);
   for (;;) {
     const Entry *x, *y;
     if (frame.sameBlock) {
@@ -352,18 +363,27 @@ void Differ::stepObject(size_t level)
     }
     if (m_probing)
       countTrialWork(kObjectWork);
-    if (x == y && !detail::isObjectType(x->type))
+    // An entry facing itself holds no difference, but the rules are told
+    // of its place.
+    if (x == y && !detail::isObjectType(x->type) && !rules)
       continue;
-    appendName(frame.pathLength, x ? x->name : y->name);
-    if (!m_rules.ignores(m_path)) {
+    const std::string_view name = x ? x->name : y->name;
+    const At at = m_rules.name(frame.at, name);
+    if (x == y && !detail::isObjectType(x->type)) {
+      m_rules.release(frame.at.end);
+      continue;
+    }
+    appendName(frame.pathLength, name);
+    if (!m_rules.ignores(at)) {
       if (x && y && x->type == y->type && detail::isObjectType(x->type)) {
         // The level of the referenced objects goes on top; this one goes
         // on with its next entry once that is done.
-        enterRef(x->value, y->value);
+        enterRef(x->value, y->value, at);
         return;
       }
-      compareValueEntry(m_path, x, y);
+      compareValueEntry(m_path, x, y, m_rules.tolerances(at));
     }
+    m_rules.release(frame.at.end);
     m_path.resize(frame.pathLength);
   }
   m_frames.pop_back();
@@ -428,8 +448,6 @@ void Differ::reportSubtype(const std::string &path, const Block &bE,
                            const Block &bA)
 {
   const std::string at = join(path, "@subtype");
-  if (m_rules.ignores(at))
-    return;
   countStructure();
   if (countedOnly())
     return;
@@ -440,7 +458,7 @@ void Differ::reportSubtype(const std::string &path, const Block &bE,
 }
 
 void Differ::compareValueEntry(const std::string &p, const Entry *x,
-                               const Entry *y)
+                               const Entry *y, const DiffOptions &tolerances)
 {
   // The texts of a difference are built only when it will be kept.
   if (!x || !y) {
@@ -457,13 +475,23 @@ void Differ::compareValueEntry(const std::string &p, const Entry *x,
     if ((x->items != y->items || x->isList != y->isList) && !countedOnly())
       add(p, describeEntry(*x), describeEntry(*y));
   } else if (x->type.compare(0, 11, "ANARI_FLOAT") == 0) {
-    if (!valuesMatch(*x, *y, m_rules.tolerancesAt(p))) {
+    if (!valuesMatch(*x, *y, tolerances)) {
       noteTupleDeviations(p, x->value, y->value);
       add(p, x->value, y->value);
     }
   } else if (x->value != y->value) {
     add(p, x->value, y->value);
   }
+}
+
+bool Differ::ignoresFixed(const std::string &path)
+{
+  if (!PathRules::alive(m_rules.root()))
+    return false;
+  const size_t mark = m_rules.mark();
+  const bool ignored = m_rules.ignores(m_rules.path(path));
+  m_rules.release(mark);
+  return ignored;
 }
 
 void Differ::compareExtensions()
@@ -477,7 +505,7 @@ void Differ::compareExtensions()
                       std::back_inserter(onlyExpected));
   std::set_difference(a.begin(), a.end(), e.begin(), e.end(),
                       std::back_inserter(onlyActual));
-  if (m_rules.ignores("device.extensions"))
+  if (ignoresFixed("device.extensions"))
     return;
   for (const std::string &name : onlyExpected)
     add("device.extensions", name, "<absent>");
@@ -494,10 +522,10 @@ void Differ::compareWarnings()
   for (size_t i = 0; i < n; ++i) {
     const std::string_view x = i < e.size() ? e[i].value : kAbsent;
     const std::string_view y = i < a.size() ? a[i].value : kAbsent;
-    if (x == y)
+    if (x == y && !PathRules::alive(m_rules.root()))
       continue;
     const std::string path = "warnings[" + std::to_string(i) + "]";
-    if (!m_rules.ignores(path))
+    if (!ignoresFixed(path) && x != y)
       add(path, x, y);
   }
 }
@@ -508,7 +536,7 @@ void Differ::compareCalls()
   const detail::Model &a = *m_models[1];
   if (!e.hasCalls && !a.hasCalls)
     return;
-  if (m_rules.ignores("calls"))
+  if (ignoresFixed("calls"))
     return;
   if (e.hasCalls != a.hasCalls) {
     addNote("calls", std::string("the ") +
@@ -530,15 +558,19 @@ void Differ::compareCalls()
   };
   const Entry *totalE = e.calls.find("total");
   const Entry *totalA = a.calls.find("total");
-  if (!m_options.callNamesOnly && valueOf(totalE) != valueOf(totalA) &&
-      !m_rules.ignores("calls.total"))
+  if (!ignoresFixed("calls.total") && !m_options.callNamesOnly &&
+      valueOf(totalE) != valueOf(totalA))
     add("calls.total", valueOf(totalE), valueOf(totalA));
+  const bool rules = PathRules::alive(m_rules.root());
   forEachName(EntriesByName(e.calls), EntriesByName(a.calls),
               [&](std::string_view name, const Entry *x, const Entry *y) {
-                if (name == "total" || !differ(valueOf(x), valueOf(y)))
+                if (name == "total")
+                  return;
+                const bool differs = differ(valueOf(x), valueOf(y));
+                if (!differs && !rules)
                   return;
                 const std::string path = join("calls", name);
-                if (!m_rules.ignores(path))
+                if (!ignoresFixed(path) && differs)
                   add(path, valueOf(x), valueOf(y));
               });
 }

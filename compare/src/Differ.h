@@ -69,8 +69,9 @@ public:
   using Items = detail::ModelList<detail::Text>;
 
   // Compares the objects that two references at path name, and everything
-  // below them.
-  void compareRef(const std::string &path, std::string_view e,
+  // below them; at is what the path rules know of path.
+  using At = PathRules::At;
+  void compareRef(const std::string &path, const At &at, std::string_view e,
                   std::string_view a);
   void add(const std::string &path, std::string_view expectedText,
            std::string_view actualText);
@@ -108,11 +109,9 @@ public:
                    std::string_view actualValue,
                    const DiffOptions &tolerances) const;
 
-  [[gnu::noinline]] bool isUnordered(const std::string &path,
-                                     std::string_view elementType) const;
   uint64_t structuralHash(int side, std::string_view id);
-  void compareUnordered(const std::string &path, const Items &expectedItems,
-                        const Items &actualItems);
+  void compareUnordered(const std::string &path, const At &at,
+                        const Items &expectedItems, const Items &actualItems);
 
 private:
   // Object IDs are views of the models' texts, which outlive the Differ.
@@ -157,6 +156,7 @@ private:
     FrameKind kind{FrameKind::Object};
     size_t pathLength{0}; // m_path up to here is the path of this level
     size_t node{kNoNode}; // and this its node
+    At at;                // and this what the path rules know of it
     // Object: the entries of both blocks by name, walked together; of one
     // block alone when it is met on both sides.
     EntriesByName namesE, namesA;
@@ -185,15 +185,17 @@ private:
   // level of their objects; run steps the top level until the walk is back
   // at base. The texts of differences are built out of line, so that the
   // machine stack that nested unordered arrays take stays small.
-  void enterRef(Id e, Id a);
+  void enterRef(Id e, Id a, const At &at);
   void run(size_t base);
-  void pushFrame(FrameKind kind, size_t node);
+  void pushFrame(FrameKind kind, size_t node, const At &at);
   void stepObject(size_t level);
   void stepOrderedArray(size_t level);
   void enterObject(size_t node, const detail::Block &expectedBlock,
-                   const detail::Block &actualBlock);
+                   const detail::Block &actualBlock, const At &at);
   void enterArray(size_t node, const detail::Block &expectedBlock,
-                  const detail::Block &actualBlock);
+                  const detail::Block &actualBlock, const At &at);
+  // Whether the pseudo name below at is left out; notes the rules it meets.
+  bool ignoresBelow(const At &at, std::string_view name);
   // Appends ".name" (or the name at the frame) or "[index]" to m_path.
   void appendName(size_t pathLength, std::string_view name);
   void appendIndex(size_t index);
@@ -211,7 +213,8 @@ private:
 
   [[gnu::noinline]] void compareValueEntry(const std::string &path,
                                            const detail::Entry *expected,
-                                           const detail::Entry *actual);
+                                           const detail::Entry *actual,
+                                           const DiffOptions &tolerances);
   [[gnu::noinline]] void reportNullMismatch(const std::string &path,
                                             std::string_view e,
                                             std::string_view a);
@@ -226,7 +229,8 @@ private:
                                            const detail::Block &expectedBlock,
                                            const detail::Block &actualBlock,
                                            std::string_view elementType,
-                                           std::string_view dimensions);
+                                           std::string_view dimensions,
+                                           const At &at);
   [[gnu::noinline]] void
   reportUnmatched(const std::string &path, const Items &expectedItems,
                   const Items &actualItems,
@@ -237,11 +241,18 @@ private:
                std::vector<bool> &matchedExpected,
                std::vector<bool> &matchedActual);
   [[gnu::noinline]] void
-  matchWithinTolerance(const std::string &path, const Items &expectedItems,
-                       const Items &actualItems,
+  matchWithinTolerance(const std::string &path, const At &at,
+                       const Items &expectedItems, const Items &actualItems,
                        std::vector<bool> &matchedExpected,
                        std::vector<bool> &matchedActual);
-  bool trial(const std::string &path, std::string_view e, std::string_view a);
+  // The expected elements of an unordered array that the rules leave out:
+  // they take part in no matching and stand for the actual elements left
+  // over in the end.
+  [[gnu::noinline]] std::vector<size_t>
+  ignoredElements(const At &at, const Items &expectedItems,
+                  std::vector<bool> &matchedExpected);
+  bool trial(const std::string &path, const At &at, std::string_view e,
+             std::string_view a);
   [[gnu::noinline]] void reportArrayField(const std::string &path,
                                           const char *field,
                                           std::string_view expected,
@@ -250,16 +261,21 @@ private:
   Visit &visitAt(int side, size_t index, Id id);
   void pair(Visit &visit, Id partner, size_t node);
   void unpair(Visit &visit);
+  // Whether the rules leave out a fixed path outside the object graph.
+  bool ignoresFixed(const std::string &path);
   void compareExtensions();
   void compareWarnings();
   void compareCalls();
-  [[gnu::noinline]] void compareElements(const std::string &path,
-                                         const Elements &expected,
-                                         const Elements &actual);
-  // Elements i that differ, in order, are passed to onDifference; returns
-  // false when it asks to stop.
+  // rules: the elements that path rules treat apart, by index.
+  [[gnu::noinline]] void
+  compareElements(const std::string &path, const Elements &expected,
+                  const Elements &actual, const DiffOptions &tolerances,
+                  const std::vector<PathRules::ElementRule> &rules);
+  // Elements i in [begin, end) that differ, in order, are passed to
+  // onDifference; false when it asks to stop.
   template <typename OnDifference>
-  void forEachDifferingElement(const Elements &expected, const Elements &actual,
+  bool forEachDifferingElement(const Elements &expected, const Elements &actual,
+                               uint64_t begin, uint64_t end,
                                const DiffOptions &tolerances,
                                OnDifference &&on);
   // Work of trial comparisons, in the units of DiffOptions::maxTrialWork.
@@ -276,15 +292,15 @@ private:
     size_t structure{0};
     size_t differences{0};
   };
-  TrialCost trialCost(const std::string &path, std::string_view e,
+  TrialCost trialCost(const std::string &path, const At &at, std::string_view e,
                       std::string_view a);
   // A trial that, when it succeeds, is followed by the real comparison of
   // the pair; false, with nothing changed, when it fails.
-  bool matchByTrial(const std::string &path, std::string_view e,
+  bool matchByTrial(const std::string &path, const At &at, std::string_view e,
                     std::string_view a);
   // kept: where the pairings of a successful trial may stand as those of
   // the real comparison; set when they do.
-  TrialCost runTrial(const std::string &path, std::string_view e,
+  TrialCost runTrial(const std::string &path, const At &at, std::string_view e,
                      std::string_view a, bool *kept);
   // Keeps the largest deviations of two differing float values, component
   // k of n, found at the path `where` gives.
@@ -302,7 +318,7 @@ private:
   }
   // After both passes of compareUnordered: pairs each leftover element with
   // its closest leftover partner and compares the two for real.
-  [[gnu::noinline]] void explainLeftovers(const std::string &path,
+  [[gnu::noinline]] void explainLeftovers(const std::string &path, const At &at,
                                           const Items &expectedItems,
                                           const Items &actualItems,
                                           std::vector<bool> &matchedExpected,
@@ -351,9 +367,7 @@ private:
 
   EngineLimits m_limits;
   PathRules m_rules;
-  std::vector<std::vector<Segment>> m_patterns;
-  // Which patterns of m_patterns matched an object array the walk reached.
-  mutable std::vector<bool> m_patternUsed;
+  std::vector<PathRules::ElementRule> m_elementRules;
   uint64_t m_trialWork{0};
   size_t m_unorderedDepth{0};
   size_t m_unorderedArraysMet{0}; // compareUnordered calls so far

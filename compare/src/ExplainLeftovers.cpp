@@ -75,8 +75,9 @@ std::vector<uint64_t> Differ::entrySignatures(int side, std::string_view id)
   return signatures;
 }
 
-void Differ::explainLeftovers(const std::string &path, const Items &eItems,
-                              const Items &aItems, std::vector<bool> &matchedE,
+void Differ::explainLeftovers(const std::string &path, const At &arrayAt,
+                              const Items &eItems, const Items &aItems,
+                              std::vector<bool> &matchedE,
                               std::vector<bool> &matchedA)
 {
   std::vector<size_t> leftE, leftA;
@@ -143,11 +144,14 @@ void Differ::explainLeftovers(const std::string &path, const Items &eItems,
       ranked.emplace_back(sameKind, 0);
 
     // The closest: the fewest differences of structure, then of any kind.
+    // A pair is named by both indexes; the rules know it by the expected.
     const std::string at = elementPair(path, i, 0);
+    const size_t mark = m_rules.mark();
+    const At elementAt = m_rules.index(arrayAt, i);
     size_t best = SIZE_MAX;
     TrialCost bestCost;
     for (const auto &[k, entries] : ranked) {
-      const TrialCost cost = trialCost(at, eItems[i], aItems[k]);
+      const TrialCost cost = trialCost(at, elementAt, eItems[i], aItems[k]);
       if (entries == 0 && cost.structure > 0)
         continue;
       if (best == SIZE_MAX || cost.structure < bestCost.structure ||
@@ -157,11 +161,13 @@ void Differ::explainLeftovers(const std::string &path, const Items &eItems,
         bestCost = cost;
       }
     }
-    if (best == SIZE_MAX)
-      continue;
-    matchedE[i] = true;
-    matchedA[best] = true;
-    compareRef(elementPair(path, i, best), eItems[i], aItems[best]);
+    if (best != SIZE_MAX) {
+      matchedE[i] = true;
+      matchedA[best] = true;
+      compareRef(elementPair(path, i, best), elementAt, eItems[i],
+                 aItems[best]);
+    }
+    m_rules.release(mark);
   }
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 
-// Path patterns that select object arrays, such as world.surface or
-// world.instance[*].group.surface.
+// Path patterns such as world.surface, world.instance[*].group.surface or
+// world.geometry.vertex.position[17], and the paths they are matched with.
 
 #include <cstdint>
 #include <string>
@@ -9,19 +9,27 @@
 
 namespace anari::velcomp {
 
+// An index of a pattern that stands for every element: "[*]".
+constexpr int64_t kAnyIndex = -1;
+
 // One dot-separated part of a path or pattern: "instance[2]" has the name
-// instance and the index 2; "instance" and "instance[*]" have no index.
+// instance and the index 2, "data[1][*]" the indexes 1 and kAnyIndex.
 struct Segment
 {
   std::string name;
-  bool hasIndex{false};
-  int64_t index{0};
+  std::vector<int64_t> indexes;
 };
 
+// Splits a pattern or path text. An index "i~k" (an element pair of an
+// unordered array) reads as its expected index i.
 std::vector<Segment> segments(const std::string &text);
 
-// Same number of segments, equal names, and at every position the pattern
-// has no index or both have the same one.
+// Whether a pattern segment holds for a path segment: equal names, and each
+// index of the pattern is "*" or equal to the path's index at its place;
+// indexes the pattern leaves out stand for every element.
+bool segmentMatches(const Segment &pattern, const Segment &path);
+
+// Same number of segments, each holding.
 bool patternMatches(const std::vector<Segment> &pattern,
                     const std::vector<Segment> &path);
 
@@ -29,5 +37,8 @@ bool patternMatches(const std::vector<Segment> &pattern,
 // the pattern's place or lies below it.
 bool patternMatchesPrefix(const std::vector<Segment> &pattern,
                           const std::vector<Segment> &path);
+
+// The indexes of a segment that are not "*".
+size_t numberedIndexes(const std::vector<Segment> &pattern);
 
 } // namespace anari::velcomp

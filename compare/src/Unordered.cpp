@@ -18,25 +18,6 @@ constexpr uint64_t kOpaqueHash = 0x6a09e667f3bcc909ull;
 
 } // namespace
 
-bool Differ::isUnordered(const std::string &path,
-                         std::string_view elementType) const
-{
-  if (!detail::isObjectType(elementType))
-    return false;
-  if (m_patterns.empty())
-    return m_options.allArraysUnordered;
-  // Every pattern is tried, so that those that match nothing can be told.
-  const std::vector<Segment> pathSegments = segments(path);
-  bool matched = false;
-  for (size_t i = 0; i < m_patterns.size(); ++i) {
-    if (patternMatches(m_patterns[i], pathSegments)) {
-      matched = true;
-      m_patternUsed[i] = true;
-    }
-  }
-  return matched || m_options.allArraysUnordered;
-}
-
 namespace {
 
 // The entries of a block in byte order of their names; empty when the block
@@ -205,31 +186,32 @@ void Differ::countTrialWork(uint64_t units)
   }
 }
 
-bool Differ::trial(const std::string &path, std::string_view e,
+bool Differ::trial(const std::string &path, const At &at, std::string_view e,
                    std::string_view a)
 {
-  return trialCost(path, e, a).differences == 0;
+  return trialCost(path, at, e, a).differences == 0;
 }
 
-Differ::TrialCost Differ::trialCost(const std::string &path, std::string_view e,
-                                    std::string_view a)
+Differ::TrialCost Differ::trialCost(const std::string &path, const At &at,
+                                    std::string_view e, std::string_view a)
 {
-  return runTrial(path, e, a, nullptr);
+  return runTrial(path, at, e, a, nullptr);
 }
 
-bool Differ::matchByTrial(const std::string &path, std::string_view e,
-                          std::string_view a)
+bool Differ::matchByTrial(const std::string &path, const At &at,
+                          std::string_view e, std::string_view a)
 {
   bool kept = false;
-  if (runTrial(path, e, a, &kept).differences != 0)
+  if (runTrial(path, at, e, a, &kept).differences != 0)
     return false;
   if (!kept)
-    compareRef(path, e, a);
+    compareRef(path, at, e, a);
   return true;
 }
 
-Differ::TrialCost Differ::runTrial(const std::string &path, std::string_view e,
-                                   std::string_view a, bool *kept)
+Differ::TrialCost Differ::runTrial(const std::string &path, const At &at,
+                                   std::string_view e, std::string_view a,
+                                   bool *kept)
 {
   const size_t logLength = m_pairLog.size();
   const size_t nodes = m_nodes.size();
@@ -239,7 +221,7 @@ Differ::TrialCost Differ::runTrial(const std::string &path, std::string_view e,
   const size_t probeStructure = m_probeStructure;
   const size_t unorderedArrays = m_unorderedArraysMet;
   m_probing = true;
-  compareRef(path, e, a);
+  compareRef(path, at, e, a);
   m_probing = wasProbing;
   const TrialCost cost{m_probeStructure - probeStructure,
                        m_probeCount - probeCount};
@@ -281,20 +263,51 @@ namespace {
 
 // Runs once per level of nested object arrays, so the bookkeeping of the two
 // passes lives in functions of their own, off the recursion's frames.
-void Differ::compareUnordered(const std::string &path, const Items &eItems,
-                              const Items &aItems)
+void Differ::compareUnordered(const std::string &path, const At &at,
+                              const Items &eItems, const Items &aItems)
 {
   ++m_unorderedArraysMet;
   std::vector<bool> matchedE(eItems.size(), false);
   std::vector<bool> matchedA(aItems.size(), false);
-  for (const auto &[i, k] : exactMatches(eItems, aItems, matchedE, matchedA))
-    compareRef(elementPath(path, i), eItems[i], aItems[k]);
-  matchWithinTolerance(path, eItems, aItems, matchedE, matchedA);
+  const std::vector<size_t> ignored = ignoredElements(at, eItems, matchedE);
+  const size_t mark = m_rules.mark();
+  for (const auto &[i, k] : exactMatches(eItems, aItems, matchedE, matchedA)) {
+    compareRef(elementPath(path, i), m_rules.index(at, i), eItems[i],
+               aItems[k]);
+    m_rules.release(mark);
+  }
+  matchWithinTolerance(path, at, eItems, aItems, matchedE, matchedA);
   // A trial only needs to know that something differs; the real comparison
   // tells what by pairing each leftover with its closest partner.
   if (!m_probing)
-    explainLeftovers(path, eItems, aItems, matchedE, matchedA);
+    explainLeftovers(path, at, eItems, aItems, matchedE, matchedA);
+  // The elements left out stand for actual ones left over, in order.
+  size_t k = 0;
+  for (size_t n = 0; n < ignored.size(); ++n, ++k) {
+    while (k < aItems.size() && matchedA[k])
+      ++k;
+    if (k == aItems.size())
+      break;
+    matchedA[k] = true;
+  }
   reportUnmatched(path, eItems, aItems, matchedE, matchedA);
+}
+
+std::vector<size_t> Differ::ignoredElements(const At &at, const Items &eItems,
+                                            std::vector<bool> &matchedE)
+{
+  std::vector<size_t> ignored;
+  if (!PathRules::alive(at))
+    return ignored;
+  const size_t mark = m_rules.mark();
+  for (size_t i = 0; i < eItems.size(); ++i) {
+    if (m_rules.ignores(m_rules.index(at, i))) {
+      matchedE[i] = true;
+      ignored.push_back(i);
+    }
+    m_rules.release(mark);
+  }
+  return ignored;
 }
 
 std::vector<std::pair<size_t, size_t>>
@@ -312,6 +325,8 @@ Differ::exactMatches(const Items &eItems, const Items &aItems,
 
   std::vector<std::pair<size_t, size_t>> pairs;
   for (size_t i = 0; i < eItems.size(); ++i) {
+    if (matchedE[i])
+      continue;
     const uint64_t hash = structuralHash(0, eItems[i]);
     const auto run = std::lower_bound(byHash.begin(), byHash.end(),
                                       std::pair(hash, size_t(0)));
@@ -330,8 +345,8 @@ Differ::exactMatches(const Items &eItems, const Items &aItems,
   return pairs;
 }
 
-void Differ::matchWithinTolerance(const std::string &path, const Items &eItems,
-                                  const Items &aItems,
+void Differ::matchWithinTolerance(const std::string &path, const At &arrayAt,
+                                  const Items &eItems, const Items &aItems,
                                   std::vector<bool> &matchedE,
                                   std::vector<bool> &matchedA)
 {
@@ -381,19 +396,22 @@ void Differ::matchWithinTolerance(const std::string &path, const Items &eItems,
                      kBlobElementWork);
     }
     const std::string at = elementPath(path, i);
+    const size_t mark = m_rules.mark();
+    const At elementAt = m_rules.index(arrayAt, i);
     for (const size_t k : tried) {
       const std::string_view a = aItems[k];
       if (matchedA[k])
         continue;
       if (!paired && e != "null" && (a == "null" || visit(1, a).paired))
         continue;
-      if (!matchByTrial(at, e, a))
+      if (!matchByTrial(at, elementAt, e, a))
         continue;
       matchedE[i] = true;
       matchedA[k] = true;
       --openCount;
       break;
     }
+    m_rules.release(mark);
   }
 }
 

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 namespace {
 
 using namespace velcomp_test;
@@ -198,6 +200,217 @@ TEST(PathTolerances, HoldForArrayElements)
             1);
 }
 
+// A float array a of three elements whose element 1 differs by 0.5, inline
+// or in a blob.
+struct FloatArray
+{
+  Capture expected, actual;
+};
+
+FloatArray floatArray(bool blob)
+{
+  const auto capture = [&](float middle, const char *name) {
+    const std::string head = "frame@0 {\n  a ANARI_ARRAY1D array1d@0\n}\n"
+                             "array1d@0 {\n  elementType ANARI_FLOAT32\n"
+                             "  dimensions (3)\n";
+    Capture c;
+    if (blob) {
+      const float values[] = {1, middle, 3};
+      std::vector<uint8_t> bytes(sizeof(values));
+      std::memcpy(bytes.data(), values, sizeof(values));
+      c.blobs[name] = bytes;
+      c.text = captureText(head + "  blob " + name + "\n}\n");
+    } else {
+      c.text = captureText(head + "  data [\n    1\n    " +
+                           std::to_string(middle).substr(0, 3) +
+                           "\n    3\n  ]\n}\n");
+    }
+    return c;
+  };
+  return {capture(2, "00000000000000a1"), capture(2.5f, "00000000000000b2")};
+}
+
+TEST(PathRules, HoldForTheElementsOfValueArrays)
+{
+  struct
+  {
+    const char *name;
+    double absTol;
+    std::vector<PathTolerance> tolerances;
+    std::vector<std::string> ignored;
+    int status;
+  } cases[] = {
+      {"the array's own tolerance", 0, {{"a", 1, 0, 0}}, {}, 0},
+      {"an element's rule beats the global tolerance",
+       1,
+       {{"a[1]", 0, 0, 0}},
+       {},
+       1},
+      {"an element's rule beats the array's",
+       0,
+       {{"a", 1, 0, 0}, {"a[1]", 0, 0, 0}},
+       {},
+       1},
+      {"whatever the order", 0, {{"a[1]", 0, 0, 0}, {"a", 1, 0, 0}}, {}, 1},
+      {"another element's rule leaves it alone",
+       0,
+       {{"a", 1, 0, 0}, {"a[0]", 0, 0, 0}},
+       {},
+       0},
+      {"an element's tolerance alone", 0, {{"a[1]", 1, 0, 0}}, {}, 0},
+      {"an element's tolerance, another element",
+       0,
+       {{"a[2]", 1, 0, 0}},
+       {},
+       1},
+      {"the element left out", 0, {}, {"a[1]"}, 0},
+      {"another element left out", 0, {}, {"a[0]", "a[2]"}, 1},
+      {"every element left out", 0, {}, {"a[*]"}, 0},
+  };
+  for (const bool blob : {false, true}) {
+    const FloatArray pair = floatArray(blob);
+    for (const auto &c : cases) {
+      DiffOptions options;
+      options.absTol = c.absTol;
+      options.pathTolerances = c.tolerances;
+      options.ignorePaths = c.ignored;
+      const DiffResult result =
+          anari::velcomp::diffCaptures(pair.expected, pair.actual, options);
+      EXPECT_EQ(result.status, c.status)
+          << c.name << (blob ? " (blob)" : " (inline)") << "\n"
+          << result.report();
+      if (result.status == 1) {
+        EXPECT_EQ(result.differences.at(0).path, "a[1]") << c.name;
+      }
+    }
+  }
+}
+
+// Surfaces 0 and 1 of an unordered array, listed the other way round in the
+// actual capture, where surface 1 has another color.
+std::string twoSurfaces(bool swapped, const std::string &color1)
+{
+  return worldWithSurfaces(
+             swapped ? std::vector<std::string>{"surface@1", "surface@0"}
+                     : std::vector<std::string>{"surface@0", "surface@1"}) +
+         "surface@0 {\n  id ANARI_UINT32 0\n  color ANARI_FLOAT32 0.5\n}\n"
+         "surface@1 {\n  id ANARI_UINT32 1\n  color ANARI_FLOAT32 " +
+         color1 + "\n}\n";
+}
+
+TEST(PathRules, HoldInUnorderedArraysByTheExpectedIndex)
+{
+  const std::string e = twoSurfaces(false, "0.5");
+  const std::string a = twoSurfaces(true, "0.75");
+  struct
+  {
+    std::vector<std::string> ignored;
+    std::vector<PathTolerance> tolerances;
+    std::vector<std::string> messages;
+  } cases[] = {
+      {{}, {}, {"world.surface[1~0].color: expected 0.5, got 0.75"}},
+      {{"world.surface[1].color"}, {}, {}},
+      {{"world.surface[0].color"},
+       {},
+       {"world.surface[1~0].color: expected 0.5, got 0.75"}},
+      {{}, {{"world.surface[1]", 0.5, 0, 0}}, {}},
+      {{},
+       {{"world.surface[0]", 0.5, 0, 0}},
+       {"world.surface[1~0].color: expected 0.5, got 0.75"}},
+      // An element left out takes the place of the one left over.
+      {{"world.surface[1]"}, {}, {}},
+      {{"world.surface[0]"},
+       {},
+       {"world.surface[1~0].color: expected 0.5, got 0.75"}},
+      // The path of a pair, pasted back.
+      {{"world.surface[1~0].color"}, {}, {}},
+      {{}, {{"world.surface[1~0].color", 0.5, 0, 0}}, {}},
+  };
+  for (const auto &c : cases) {
+    DiffOptions options;
+    options.unorderedArrays = {"world.surface"};
+    options.ignorePaths = c.ignored;
+    options.pathTolerances = c.tolerances;
+    const DiffResult result = diffTexts(e, a, options);
+    EXPECT_EQ(messages(result), c.messages)
+        << (c.ignored.empty() ? c.tolerances.at(0).pattern : c.ignored[0]);
+    EXPECT_TRUE(result.unusedIgnorePatterns.empty());
+    EXPECT_TRUE(result.unusedTolerancePatterns.empty());
+  }
+}
+
+TEST(PathRules, PatternsThatMatchNothingAreTold)
+{
+  const std::string scene = spinningScene("1", "1");
+  std::string moved = spinningScene("1", "2");
+  DiffOptions options;
+  options.ignorePaths = {
+      "world.instance[*].group.surface.material.colour",
+      "world.instance.group.surface[0].material.color",
+      "world.instance[2]",
+      "world.instance[1].transform",
+      "world.instance.group.surface.geometry.@subtype",
+      "world.instance.@elementType",
+      "world.instance.group",
+      "calls.anariCommitParameters",
+      "calls.anariNewSampler",
+      "warnings",
+      "device.extensions",
+  };
+  options.pathTolerances = {{"camera.aspectt", 1, 0, 0},
+                            {"world", 1, 0, 0},
+                            {"world.instance[5]", 1, 0, 0}};
+  for (const std::string &actual : {scene, moved}) {
+    const DiffResult result = diffTexts(scene, actual, options);
+    EXPECT_EQ(result.status, 0) << result.report();
+    // Below a place left out nothing is reached.
+    EXPECT_EQ(result.unusedIgnorePatterns,
+              (std::vector<std::string>{
+                  "world.instance[*].group.surface.material.colour",
+                  "world.instance.group.surface[0].material.color",
+                  "world.instance[2]",
+                  "world.instance.group.surface.geometry.@subtype",
+                  "calls.anariNewSampler", "warnings"}));
+    EXPECT_EQ(
+        result.unusedTolerancePatterns,
+        (std::vector<std::string>{"camera.aspectt", "world.instance[5]"}));
+  }
+}
+
+// A chain of objects, each referring to the next; the last one's value
+// is given.
+std::string chain(size_t depth, const std::string &last)
+{
+  std::string text = "frame@0 {\n  next ANARI_GEOMETRY geometry@0\n}\n";
+  for (size_t i = 0; i < depth; ++i) {
+    text += "geometry@" + std::to_string(i) + " {\n";
+    if (i + 1 < depth)
+      text += "  next ANARI_GEOMETRY geometry@" + std::to_string(i + 1) + "\n";
+    text += "  value ANARI_FLOAT32 " + (i + 1 < depth ? "1" : last) + "\n}\n";
+  }
+  return text;
+}
+
+TEST(PathRules, HoldAtTheEndOfADeepChain)
+{
+  const size_t depth = 20000;
+  std::string last;
+  for (size_t i = 0; i < depth; ++i)
+    last += "next.";
+  last += "value";
+  DiffOptions options;
+  options.ignorePaths = {"next.next.colour"};
+  options.pathTolerances = {{last, 1, 0, 0}};
+  const DiffResult result =
+      diffTexts(chain(depth, "1"), chain(depth, "2"), options);
+  EXPECT_EQ(result.status, 0) << result.report();
+  EXPECT_EQ(result.unusedIgnorePatterns,
+            std::vector<std::string>{"next.next.colour"});
+  EXPECT_TRUE(result.unusedTolerancePatterns.empty());
+  options.pathTolerances.clear();
+  EXPECT_EQ(diffTexts(chain(depth, "1"), chain(depth, "2"), options).total, 1u);
+}
+
 TEST(UnorderedPatterns, ThoseThatMatchNothingAreTold)
 {
   const std::string scene = spinningScene("1", "1");
@@ -241,12 +454,17 @@ TEST(PathPattern, WellFormedPatterns)
   for (const char *good :
        {"world", "world.instance[*].transform", "world.surface[12]",
         "world.surface[0].geometry.vertex.position", "calls.total",
-        "warnings[3]", "x.@subtype"})
+        "warnings[3]", "x.@subtype", "world.surface[1][*]",
+        "world.surface[1~3].color"})
     EXPECT_TRUE(isPathPattern(good)) << good;
   for (const char *bad :
        {"", ".", "world.", ".world", "world..surface", "world[", "world[]",
-        "world[x]", "world[1]x", "world[1][2]", "world]", "[1]", "world[-1]",
-        "world[1234567890123456789]"})
+        "world[x]", "world[1]x", "world[1]x[2]", "world[1][", "world]", "[1]",
+        "world[-1]", "world[1234567890123456789]",
+        // A wildcard stands only for an index.
+        "world.*", "**.color", "*", "world.surf*", "world[*]*",
+        // A pair names its expected element by number.
+        "world[*~3]", "world[1~]", "world[~3]", "world[1~*]", "world[1~3~4]"})
     EXPECT_FALSE(isPathPattern(bad)) << bad;
 }
 

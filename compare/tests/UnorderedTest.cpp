@@ -11,6 +11,7 @@
 namespace {
 
 using namespace velcomp_test;
+using anari::velcomp::kAnyIndex;
 using anari::velcomp::patternMatches;
 using anari::velcomp::segments;
 using Lines = std::vector<std::string>;
@@ -20,12 +21,15 @@ TEST(PathPattern, SegmentsSplitNamesAndIndexes)
   const auto parts = segments("world.instance[12].group.surface[*]");
   ASSERT_EQ(parts.size(), 4u);
   EXPECT_EQ(parts[0].name, "world");
-  EXPECT_FALSE(parts[0].hasIndex);
+  EXPECT_TRUE(parts[0].indexes.empty());
   EXPECT_EQ(parts[1].name, "instance");
-  EXPECT_TRUE(parts[1].hasIndex);
-  EXPECT_EQ(parts[1].index, 12);
+  EXPECT_EQ(parts[1].indexes, std::vector<int64_t>{12});
   EXPECT_EQ(parts[3].name, "surface");
-  EXPECT_FALSE(parts[3].hasIndex);
+  EXPECT_EQ(parts[3].indexes, std::vector<int64_t>{kAnyIndex});
+  EXPECT_EQ(segments("data[3][*]")[0].indexes,
+            (std::vector<int64_t>{3, kAnyIndex}));
+  // The pair of an unordered array is known by its expected index.
+  EXPECT_EQ(segments("surface[1~3]")[0].indexes, std::vector<int64_t>{1});
   EXPECT_EQ(segments("").size(), 1u);
   EXPECT_EQ(segments("a.").size(), 2u);
 }
@@ -65,6 +69,10 @@ INSTANTIATE_TEST_SUITE_P(
                     PatternCase{"world.instance[2].group.surface",
                                 "world.instance.group.surface", false},
                     PatternCase{"world", "world.surface", false},
+                    PatternCase{"a.data[1]", "a.data[1][4]", true},
+                    PatternCase{"a.data[*][4]", "a.data[1][4]", true},
+                    PatternCase{"a.data[*][4]", "a.data[1][3]", false},
+                    PatternCase{"a.data[1][4]", "a.data[1]", false},
                     PatternCase{"surface", "world.surface", false}));
 
 // Surfaces with one geometry each; an item "null" is a null element.

@@ -89,10 +89,15 @@ void describePair(const PairOutcome &o, json &out)
   // The text report as velcomp prints it, and its deviation lines.
   out["report"] = text(r.report());
   out["deviationReport"] = text(r.deviationReport());
-  json unused = json::array();
-  for (const std::string &pattern : r.unusedUnorderedPatterns)
-    unused.push_back(text(pattern));
-  out["unusedUnorderedPatterns"] = unused;
+  const auto texts = [](const std::vector<std::string> &patterns) {
+    json list = json::array();
+    for (const std::string &pattern : patterns)
+      list.push_back(text(pattern));
+    return list;
+  };
+  out["unusedUnorderedPatterns"] = texts(r.unusedUnorderedPatterns);
+  out["unusedIgnorePatterns"] = texts(r.unusedIgnorePatterns);
+  out["unusedTolerancePatterns"] = texts(r.unusedTolerancePatterns);
   const bool deviations = r.status == 1;
   out["largestDeviation"] = {
       {"absolute", deviations ? deviationJson(r.largestAbsolute) : json()},

@@ -132,6 +132,19 @@ TEST_F(DirectoryPair, JsonListsEveryPair)
   EXPECT_TRUE(doc["captures"][2]["actualPath"].is_null());
 }
 
+TEST_F(DirectoryPair, PatternsThatMatchInNoPairAreTold)
+{
+  dir.write("expected/b.capture",
+            replaced(base, "aspect ANARI_FLOAT32 1",
+                     "aspect ANARI_FLOAT32 1\n  fovy ANARI_FLOAT32 1"));
+  const Outcome run =
+      velcomp({"--ignore", "camera.fovy", "--ignore", "camera.fovz", "--tol",
+               "camera.fovy=1", "--tol", "world.light=1", expected, actual});
+  EXPECT_EQ(run.err, "velcomp: warning: --ignore 'camera.fovz' matches no "
+                     "path\nvelcomp: warning: --tol 'world.light' matches no "
+                     "path\n");
+}
+
 TEST_F(DirectoryPair, JunitHasOneCasePerPair)
 {
   const std::string report = (dir.path() / "report.xml").string();
@@ -190,6 +203,24 @@ TEST_F(OneFilePair, JsonCarriesTheResultAndTheOptions)
   EXPECT_EQ(doc["options"]["ulps"], 2);
   EXPECT_EQ(doc["options"]["unorderedArrays"], json::array({"world.surface"}));
   EXPECT_EQ(doc["options"]["maxDifferences"], 50);
+}
+
+TEST_F(OneFilePair, JsonListsThePatternsThatMatchedNothing)
+{
+  const Outcome run =
+      velcomp({"--format=json", "--ignore", "camera.aspectt", "--ignore",
+               "camera.aspect", "--tol", "world.light=1", "--tol", "camera=1",
+               "--unordered-array", "world.light", basePath, nudgedPath});
+  EXPECT_EQ(run.code, 0);
+  EXPECT_EQ(run.err,
+            "velcomp: warning: --unordered-array 'world.light' matches no "
+            "object array\n"
+            "velcomp: warning: --ignore 'camera.aspectt' matches no path\n"
+            "velcomp: warning: --tol 'world.light' matches no path\n");
+  const json doc = json::parse(run.out);
+  EXPECT_EQ(doc["unusedUnorderedPatterns"], json::array({"world.light"}));
+  EXPECT_EQ(doc["unusedIgnorePatterns"], json::array({"camera.aspectt"}));
+  EXPECT_EQ(doc["unusedTolerancePatterns"], json::array({"world.light"}));
 }
 
 TEST_F(OneFilePair, JsonOfAnErrorIsADocument)

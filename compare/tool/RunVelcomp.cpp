@@ -86,27 +86,48 @@ void printDirectoryText(const std::vector<PairOutcome> &outcomes, bool color,
       << failed << " could not be compared\n";
 }
 
-// A scene may lose its last surface, so an --unordered-array pattern that
-// matched nothing is not a failure; but it is often a typo.
-void warnUnusedPatterns(const DiffOptions &options,
+// A scene may lose its last surface, so a pattern that matched nothing is
+// not a failure; but it is often a typo. Of several pairs, a pattern is told
+// of when it matched nothing in any pair compared.
+void warnUnusedPatterns(const char *option,
+                        const std::vector<std::string> &patterns,
+                        std::vector<std::string> DiffResult::*unusedOf,
+                        const char *what,
                         const std::vector<PairOutcome> &outcomes,
                         std::ostream &err)
 {
-  for (const std::string &pattern : options.unorderedArrays) {
+  for (const std::string &pattern : patterns) {
     bool compared = false, used = false;
     for (const PairOutcome &o : outcomes) {
       if (o.result.status == 2 || !o.pair.inExpected || !o.pair.inActual)
         continue;
       compared = true;
-      const auto &unused = o.result.unusedUnorderedPatterns;
+      const auto &unused = o.result.*unusedOf;
       used = used ||
              std::find(unused.begin(), unused.end(), pattern) == unused.end();
     }
     if (compared && !used) {
-      err << "velcomp: warning: --unordered-array '" << pattern
-          << "' matches no object array\n";
+      err << "velcomp: warning: " << option << " '" << pattern << "' matches "
+          << what << "\n";
     }
   }
+}
+
+void warnUnusedPatterns(const DiffOptions &options,
+                        const std::vector<PairOutcome> &outcomes,
+                        std::ostream &err)
+{
+  warnUnusedPatterns("--unordered-array", options.unorderedArrays,
+                     &DiffResult::unusedUnorderedPatterns, "no object array",
+                     outcomes, err);
+  warnUnusedPatterns("--ignore", options.ignorePaths,
+                     &DiffResult::unusedIgnorePatterns, "no path", outcomes,
+                     err);
+  std::vector<std::string> tolerances;
+  for (const PathTolerance &tolerance : options.pathTolerances)
+    tolerances.push_back(tolerance.pattern);
+  warnUnusedPatterns("--tol", tolerances, &DiffResult::unusedTolerancePatterns,
+                     "no path", outcomes, err);
 }
 
 // A bad command line still gives the JSON document asked for before the

@@ -36,8 +36,8 @@ struct DiffOptions
   bool compareCalls{true};         // compare the API call counts
   size_t maxDifferences{50};       // most differences kept in the result
   size_t maxElementDifferences{8}; // most element differences per array
-  // Patterns of the parameters, objects and object array elements left out
-  // of the comparison, in the language of unorderedArrays
+  // Patterns of the parameters, objects and array elements left out of the
+  // comparison, in the language of unorderedArrays
   // ("world.instance[*].transform"), and likewise of the fixed paths
   // ("calls.anariCommitParameters", "warnings[0]", "device.extensions").
   std::vector<std::string> ignorePaths;
@@ -72,8 +72,9 @@ struct DiffOptions
 extern const char *const kToolLimitPrefix;
 
 // Whether text is a path pattern as ignorePaths and pathTolerances take
-// them: dot-separated names, none empty, each with at most one bracketed
-// index at its end that is "*" or a decimal number.
+// them: dot-separated names, none empty nor holding "*", each followed by
+// bracketed indexes (one per level of nested arrays) that are "*", decimal
+// numbers, or the pair "i~k" of an unordered array (its expected index i).
 bool isPathPattern(const std::string &text);
 
 // Reads both files and compares them. Unreadable or malformed captures give

@@ -43,6 +43,10 @@ struct DiffResult
   // The patterns of DiffOptions::unorderedArrays that matched no object
   // array the comparison reached, in the order given.
   std::vector<std::string> unusedUnorderedPatterns;
+  // The patterns of DiffOptions::ignorePaths and of pathTolerances that
+  // matched no place the comparison reached, in the order given.
+  std::vector<std::string> unusedIgnorePatterns;
+  std::vector<std::string> unusedTolerancePatterns;
   // Among the float values that differ beyond their tolerances.
   FloatDeviation largestAbsolute;
   FloatDeviation largestRelative;
