@@ -22,11 +22,7 @@ Object::~Object()
   // through helium's staged and committed parameters, to the release queue
   // instead of releasing them from inside this destructor.
   std::vector<helium::AnariAny> references;
-  for (auto &param : params) {
-    if (anari::isObject(param.second.type()))
-      references.push_back(std::move(param.second));
-  }
-  params.clear();
+  takeReferences(references);
   for (auto param = params_begin(); param != params_end(); ++param) {
     if (anari::isObject(param->second.type()))
       references.push_back(param->second);
@@ -59,14 +55,14 @@ bool Object::getProperty(const std::string_view &name, ANARIDataType type,
 
 void Object::commitParameters()
 {
-  update(*this);
+  update();
 }
 
 void Object::finalize() {}
 
-std::vector<std::string> Object::stagedParameterNames()
+std::vector<CommittedParams::Param> Object::stagedParameters()
 {
-  return namesIn(params_begin(), params_end());
+  return {params_begin(), params_end()};
 }
 
 } // namespace capture_device

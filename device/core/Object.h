@@ -29,7 +29,7 @@ public:
   void finalize() override;
 
 private:
-  std::vector<std::string> stagedParameterNames() override;
+  std::vector<CommittedParams::Param> stagedParameters() override;
 };
 
 } // namespace capture_device
