@@ -86,8 +86,10 @@ CaptureDevice::~CaptureDevice()
 {
   removeDeviceHandle(this_device());
   // Pending commits are dropped unrun, so objects that only the queue kept
-  // alive are gone before the base reports leaks.
+  // alive are gone before the base reports leaks; so are the objects the
+  // application released that only refer to each other.
   m_state->commitBuffer.clear();
+  state().recorded.releaseUnheld();
 }
 
 CaptureState &CaptureDevice::state() const

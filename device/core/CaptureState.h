@@ -4,6 +4,7 @@
 // the device reports, frame numbering and one counter per ANARI API function.
 
 #include "core/CallCounters.h"
+#include "core/RecordedObjects.h"
 #include "core/SceneGate.h"
 
 #include <helium/BaseGlobalDeviceState.h>
@@ -129,6 +130,7 @@ struct CaptureState : public helium::BaseGlobalDeviceState
   CallCounters<callIndexCount> callCounters;
   // Keeps the snapshots and arrays a render reads from changing meanwhile.
   SceneGate sceneGate;
+  RecordedObjects recorded;
 
   static const char *const callNames[callIndexCount];
 

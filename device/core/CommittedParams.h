@@ -12,6 +12,8 @@
 
 namespace capture_device {
 
+class RecordedObjects;
+
 // At the application's anariCommitParameters the device copies the staged
 // parameters (rememberCommitted, under the object's lock, just before helium
 // takes its own snapshot of the same list); when helium's deferred commit
@@ -38,6 +40,10 @@ public:
   // commitParameters, while the flush holds the scene gate.
   void update();
 
+  // Drops every reference to other objects that the object holds through
+  // its parameters: staged, committed and recorded.
+  virtual void dropReferences() = 0;
+
   std::string subtype;
   std::vector<Param> params;
 
@@ -52,6 +58,10 @@ protected:
   void takeReferences(std::vector<helium::AnariAny> &references);
 
 private:
+  friend class RecordedObjects;
+  CommittedParams *previousRecorded{nullptr};
+  CommittedParams *nextRecorded{nullptr};
+
   // Written on the committing thread, taken on the flushing thread.
   std::mutex atCommitMutex;
   std::vector<Param> atCommit;

@@ -14,13 +14,25 @@ namespace capture_device {
 Object::Object(ANARIDataType type, const char *subtype, CaptureState *state)
     : helium::BaseObject(type, state), CommittedParams(subtype)
 {
+  state->recorded.add(this);
+}
+
+CaptureState &Object::state() const
+{
+  return *static_cast<CaptureState *>(deviceState());
 }
 
 Object::~Object()
 {
+  state().recorded.remove(this);
+  dropReferences();
+}
+
+void Object::dropReferences()
+{
   // Hand every object this one refers to, through the recorded snapshot and
   // through helium's staged and committed parameters, to the release queue
-  // instead of releasing them from inside this destructor.
+  // instead of releasing them from inside a destructor.
   std::vector<helium::AnariAny> references;
   takeReferences(references);
   for (auto param = params_begin(); param != params_end(); ++param) {

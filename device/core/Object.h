@@ -27,8 +27,10 @@ public:
                    void *memory, uint64_t size, uint32_t flags) override;
   void commitParameters() override;
   void finalize() override;
+  void dropReferences() override;
 
 private:
+  CaptureState &state() const;
   std::vector<CommittedParams::Param> stagedParameters() override;
 };
 

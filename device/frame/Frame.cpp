@@ -1,6 +1,7 @@
 #include "frame/Frame.h"
 
 #include "core/CaptureState.h"
+#include "core/ReleaseQueue.h"
 #include "writer/CaptureWriter.h"
 
 #include <cstring>
@@ -45,9 +46,28 @@ T committedOr(const CommittedParams &committed, std::string_view name,
 Frame::Frame(helium::BaseGlobalDeviceState *state) : helium::BaseFrame(state)
 {
   frameIndex = captureState().frameCounter.fetch_add(1);
+  captureState().recorded.add(this);
 }
 
-Frame::~Frame() = default;
+Frame::~Frame()
+{
+  captureState().recorded.remove(this);
+  dropReferences();
+}
+
+void Frame::dropReferences()
+{
+  // As an object does, through the release queue.
+  std::vector<helium::AnariAny> references;
+  takeReferences(references);
+  for (auto param = params_begin(); param != params_end(); ++param) {
+    if (anari::isObject(param->second.type()))
+      references.push_back(param->second);
+  }
+  removeAllParams();
+  commitParameterSnapshot();
+  releaseIteratively(std::move(references));
+}
 
 bool Frame::isValid() const
 {

@@ -35,6 +35,7 @@ public:
                    void *memory, uint64_t size, uint32_t flags) override;
   void commitParameters() override;
   void finalize() override;
+  void dropReferences() override;
 
   void renderFrame() override;
   void *map(std::string_view channel, uint32_t *width, uint32_t *height,
