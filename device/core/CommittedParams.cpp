@@ -19,14 +19,18 @@ void CommittedParams::rememberCommitted()
 
 void CommittedParams::update()
 {
-  std::vector<Param> fresh;
+  std::vector<Param> taken;
   {
     std::lock_guard<std::mutex> lock(atCommitMutex);
     if (!committedSinceUpdate)
       return;
-    fresh.swap(atCommit);
+    taken.swap(atCommit);
     committedSinceUpdate = false;
   }
+  // Copied rather than moved: allocated now, the snapshots that one flush
+  // makes lie together in memory, in queue order, which the writer's walk
+  // over a large scene reads much faster than copies made commit by commit.
+  std::vector<Param> fresh(taken.begin(), taken.end());
   // Replaced as a whole; the old values go with `fresh`.
   params.swap(fresh);
 }
