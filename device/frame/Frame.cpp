@@ -144,10 +144,10 @@ void Frame::renderFrame()
       const SceneGate::Mode mode = gateModeFor(state);
       SceneGate::Hold gate(state.sceneGate, mode);
       flushThenRead(state, gate, mode);
-      captureInsideGate(state, warnings);
       // Another flush may commit this frame once the gate opens.
       callback = completionCallback;
       callbackData = completionUserData;
+      captureInsideGate(state, warnings);
     }
   } catch (const std::exception &e) {
     report(ANARI_SEVERITY_ERROR,
