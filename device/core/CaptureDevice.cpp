@@ -17,6 +17,7 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace capture_device {
@@ -85,8 +86,10 @@ CaptureDevice::~CaptureDevice()
 {
   removeDeviceHandle(this_device());
   // Pending commits are dropped unrun, so objects that only the queue kept
-  // alive are gone before the base reports leaks.
+  // alive are gone before the base reports leaks; so are the objects the
+  // application released that only refer to each other.
   m_state->commitBuffer.clear();
+  state().recorded.releaseUnheld();
 }
 
 CaptureState &CaptureDevice::state() const
@@ -391,6 +394,11 @@ void CaptureDevice::unmapParameterArray(ANARIObject object, const char *name)
     return;
   CountingSuppressed inner;
   if (!handleIsDevice(object)) {
+    // helium unmaps under the object's lock; the gate comes first, as
+    // everywhere but in a frame, whose lock its render takes before it.
+    std::optional<SceneGate::Hold> gate;
+    if (!isFrame(object))
+      gate.emplace(state().sceneGate, SceneGate::Mode::Change);
     helium::BaseDevice::unmapParameterArray(object, name);
     return;
   }
@@ -416,7 +424,7 @@ void CaptureDevice::commitParameters(ANARIObject object)
     if (auto *recorded = dynamic_cast<CommittedParams *>(o)) {
       // Under the object's lock, as helium's snapshot right after.
       auto lock = o->scopeLockObject();
-      recorded->rememberCommittedNames();
+      recorded->rememberCommitted();
     }
   }
   helium::BaseDevice::commitParameters(object);
@@ -428,9 +436,14 @@ void CaptureDevice::release(ANARIObject object)
   // helium may give the application's memory up with its last reference,
   // keeping a copy that need not hold the array's active range.
   helium::BaseObject *o = objectOf(object);
-  if (o && o->type() == ANARI_ARRAY1D &&
+  // An array that loses its last handle may change its memory (helium
+  // takes a private copy and gives the application's up), which a render
+  // must not be reading.
+  std::optional<SceneGate::Hold> gate;
+  if (o && isArrayType(o->type()) &&
       o->useCount(helium::RefType::PUBLIC) == 1 &&
       o->useCount(helium::RefType::INTERNAL) > 0) {
+    gate.emplace(state().sceneGate, SceneGate::Mode::Change);
     if (auto *array = dynamic_cast<CaptureArray1D *>(o))
       array->keepContents();
   }
@@ -451,6 +464,9 @@ void *CaptureDevice::mapArray(ANARIArray array)
   helium::BaseObject *o = objectOf(array);
   if (!o || !isArrayType(o->type()))
     return nullptr;
+  // Waits for the renders reading the array; what the application writes
+  // from here on goes into the next capture.
+  SceneGate::Hold gate(state().sceneGate, SceneGate::Mode::Change);
   return helium::BaseDevice::mapArray(array);
 }
 
@@ -460,6 +476,7 @@ void CaptureDevice::unmapArray(ANARIArray array)
   helium::BaseObject *o = objectOf(array);
   if (!o || !isArrayType(o->type()))
     return;
+  SceneGate::Hold gate(state().sceneGate, SceneGate::Mode::Change);
   // helium takes a reference on every handle of an object array at its
   // unmap; device handles the application wrote become null first.
   if (auto *objects = dynamic_cast<CaptureObjectArray *>(o)) {
@@ -482,8 +499,25 @@ int CaptureDevice::getProperty(ANARIObject object, const char *name,
   count(CallIndex::GetProperty);
   if (!object || !name)
     return 0;
+  if (handleIsDevice(object))
+    return helium::BaseDevice::getProperty(object, name, type, memory, size,
+                                           waitMask);
+  // A waiting query sees every commit made before it. The flush is the
+  // device's, under the gate, rather than helium's: helium's would change
+  // snapshots while a render reads them.
+  SceneGate &gate = state().sceneGate;
+  if (waitMask == ANARI_WAIT) {
+    SceneGate::Hold flushing(gate, SceneGate::Mode::Change);
+    state().commitBuffer.flush();
+  }
+  // An object's properties come from its snapshots, read under the gate. A
+  // frame's come from its own last capture, under its lock, which must not
+  // be waited for while holding the gate (its render holds it).
+  std::optional<SceneGate::Hold> reading;
+  if (!isFrame(object))
+    reading.emplace(gate, SceneGate::Mode::Read);
   return helium::BaseDevice::getProperty(object, name, type, memory, size,
-                                         waitMask);
+                                         ANARI_NO_WAIT);
 }
 
 // Introspection ///////////////////////////////////////////////////////////

@@ -4,6 +4,8 @@
 // the device reports, frame numbering and one counter per ANARI API function.
 
 #include "core/CallCounters.h"
+#include "core/RecordedObjects.h"
+#include "core/SceneGate.h"
 
 #include <helium/BaseGlobalDeviceState.h>
 
@@ -126,6 +128,9 @@ struct CaptureState : public helium::BaseGlobalDeviceState
   bool statusCallbackTaken{false};
   std::atomic<uint32_t> frameCounter{0};
   CallCounters<callIndexCount> callCounters;
+  // Keeps the snapshots and arrays a render reads from changing meanwhile.
+  SceneGate sceneGate;
+  RecordedObjects recorded;
 
   static const char *const callNames[callIndexCount];
 

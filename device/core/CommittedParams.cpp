@@ -1,38 +1,52 @@
 #include "core/CommittedParams.h"
 
+#include <anari/anari_cpp/Traits.h>
+
 namespace capture_device {
 
 CommittedParams::CommittedParams(const char *st) : subtype(st ? st : "") {}
 
 CommittedParams::~CommittedParams() = default;
 
-void CommittedParams::rememberCommittedNames()
+void CommittedParams::rememberCommitted()
 {
-  std::vector<std::string> names = stagedParameterNames();
-  std::lock_guard<std::mutex> lock(namesMutex);
-  namesAtCommit = std::move(names);
+  std::vector<Param> staged = stagedParameters();
+  std::lock_guard<std::mutex> lock(atCommitMutex);
+  atCommit.swap(staged);
+  committedSinceUpdate = true;
+  // The replaced copy goes with `staged`, after the lock.
 }
 
-void CommittedParams::update(const helium::ParameterizedObject &source)
+void CommittedParams::update()
 {
-  std::vector<std::string> names;
+  std::vector<Param> taken;
   {
-    std::lock_guard<std::mutex> lock(namesMutex);
-    names = namesAtCommit;
+    std::lock_guard<std::mutex> lock(atCommitMutex);
+    if (!committedSinceUpdate)
+      return;
+    taken.swap(atCommit);
+    committedSinceUpdate = false;
   }
-
-  // Built aside and swapped in, so the snapshot is replaced as a whole.
-  std::vector<std::pair<std::string, helium::AnariAny>> fresh;
-  fresh.reserve(names.size());
-  for (std::string &name : names) {
-    // A name can be missing from the snapshot only when a commit on another
-    // thread raced this flush; it is then left out rather than invented.
-    if (!source.hasParam(name))
-      continue;
-    helium::AnariAny value = source.getParamDirect(name);
-    fresh.emplace_back(std::move(name), std::move(value));
-  }
+  // Copied rather than moved: allocated now, the snapshots that one flush
+  // makes lie together in memory, in queue order, which the writer's walk
+  // over a large scene reads much faster than copies made commit by commit.
+  std::vector<Param> fresh(taken.begin(), taken.end());
+  // Replaced as a whole; the old values go with `fresh`.
   params.swap(fresh);
+}
+
+void CommittedParams::takeReferences(std::vector<helium::AnariAny> &references)
+{
+  auto take = [&references](std::vector<Param> &list) {
+    for (Param &param : list) {
+      if (anari::isObject(param.second.type()))
+        references.push_back(std::move(param.second));
+    }
+    list.clear();
+  };
+  take(params);
+  std::lock_guard<std::mutex> lock(atCommitMutex);
+  take(atCommit);
 }
 
 } // namespace capture_device

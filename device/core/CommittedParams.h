@@ -4,7 +4,6 @@
 // capture writer reads them.
 
 #include <helium/utility/AnariAny.h>
-#include <helium/utility/ParameterizedObject.h>
 
 #include <mutex>
 #include <string>
@@ -13,51 +12,60 @@
 
 namespace capture_device {
 
-// helium's ParameterizedObject can read one committed parameter by name but
-// cannot list the committed names, and only a class derived from it can walk
-// its staged list. So the names are taken from the staged list at the
-// application's anariCommitParameters (rememberCommittedNames, called by the
-// device just before helium snapshots the same list), and update() reads
-// each of those names from helium's committed snapshot when the deferred
-// commit runs. Names set after that commit are not in the list, and names
-// unset after it are still in helium's snapshot, so the result is the
-// parameters as they stood at the last commit, in helium's order.
+class RecordedObjects;
+
+// At the application's anariCommitParameters the device copies the staged
+// parameters (rememberCommitted, under the object's lock, just before helium
+// takes its own snapshot of the same list); when helium's deferred commit
+// runs, update() makes that copy the snapshot the writer reads. The copy is
+// the device's own rather than read back from helium's snapshot later,
+// because a commit on another thread can come between helium's snapshot and
+// the flush: the snapshot is then always the whole of one commit, never
+// names of one commit with values of another. Names set after that commit
+// are not in it, names unset before it are not either, and the order is
+// helium's (first set first).
 class CommittedParams
 {
 public:
+  using Param = std::pair<std::string, helium::AnariAny>;
+
   explicit CommittedParams(const char *subtype = nullptr);
   virtual ~CommittedParams();
 
   // Called with the object's lock held, at the application's commit.
-  void rememberCommittedNames();
+  void rememberCommitted();
 
-  // Rebuilds `params` from source's committed parameters; run inside the
-  // object's commitParameters, while helium reads its committed snapshot.
-  void update(const helium::ParameterizedObject &source);
+  // Replaces `params` by the parameters of the last remembered commit, if
+  // there was one since the last update; run inside the object's
+  // commitParameters, while the flush holds the scene gate.
+  void update();
+
+  // Drops every reference to other objects that the object holds through
+  // its parameters: staged, committed and recorded.
+  virtual void dropReferences() = 0;
 
   std::string subtype;
-  std::vector<std::pair<std::string, helium::AnariAny>> params;
+  std::vector<Param> params;
 
 protected:
-  // The names of the staged parameters, in helium's order. Implemented by
-  // the helium side of the object, typically as
-  //   return namesIn(params_begin(), params_end());
-  virtual std::vector<std::string> stagedParameterNames() = 0;
+  // Copies of the staged parameters, in helium's order. Implemented by the
+  // helium side of the object, typically as
+  //   return {params_begin(), params_end()};
+  virtual std::vector<Param> stagedParameters() = 0;
 
-  template <typename ParamIterator>
-  static std::vector<std::string> namesIn(ParamIterator begin,
-                                          ParamIterator end)
-  {
-    std::vector<std::string> names;
-    for (; begin != end; ++begin)
-      names.push_back(begin->first);
-    return names;
-  }
+  // Moves the object values of the snapshot and of a remembered commit not
+  // yet applied out to `references`, for a destructor to release.
+  void takeReferences(std::vector<helium::AnariAny> &references);
 
 private:
-  // Written on the committing thread, read on the flushing thread.
-  std::mutex namesMutex;
-  std::vector<std::string> namesAtCommit;
+  friend class RecordedObjects;
+  CommittedParams *previousRecorded{nullptr};
+  CommittedParams *nextRecorded{nullptr};
+
+  // Written on the committing thread, taken on the flushing thread.
+  std::mutex atCommitMutex;
+  std::vector<Param> atCommit;
+  bool committedSinceUpdate{false};
 };
 
 } // namespace capture_device

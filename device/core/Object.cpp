@@ -14,19 +14,27 @@ namespace capture_device {
 Object::Object(ANARIDataType type, const char *subtype, CaptureState *state)
     : helium::BaseObject(type, state), CommittedParams(subtype)
 {
+  state->recorded.add(this);
+}
+
+CaptureState &Object::state() const
+{
+  return *static_cast<CaptureState *>(deviceState());
 }
 
 Object::~Object()
 {
+  state().recorded.remove(this);
+  dropReferences();
+}
+
+void Object::dropReferences()
+{
   // Hand every object this one refers to, through the recorded snapshot and
   // through helium's staged and committed parameters, to the release queue
-  // instead of releasing them from inside this destructor.
+  // instead of releasing them from inside a destructor.
   std::vector<helium::AnariAny> references;
-  for (auto &param : params) {
-    if (anari::isObject(param.second.type()))
-      references.push_back(std::move(param.second));
-  }
-  params.clear();
+  takeReferences(references);
   for (auto param = params_begin(); param != params_end(); ++param) {
     if (anari::isObject(param->second.type()))
       references.push_back(param->second);
@@ -59,14 +67,14 @@ bool Object::getProperty(const std::string_view &name, ANARIDataType type,
 
 void Object::commitParameters()
 {
-  update(*this);
+  update();
 }
 
 void Object::finalize() {}
 
-std::vector<std::string> Object::stagedParameterNames()
+std::vector<CommittedParams::Param> Object::stagedParameters()
 {
-  return namesIn(params_begin(), params_end());
+  return {params_begin(), params_end()};
 }
 
 } // namespace capture_device

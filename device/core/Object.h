@@ -27,9 +27,11 @@ public:
                    void *memory, uint64_t size, uint32_t flags) override;
   void commitParameters() override;
   void finalize() override;
+  void dropReferences() override;
 
 private:
-  std::vector<std::string> stagedParameterNames() override;
+  CaptureState &state() const;
+  std::vector<CommittedParams::Param> stagedParameters() override;
 };
 
 } // namespace capture_device

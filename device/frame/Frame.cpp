@@ -1,6 +1,7 @@
 #include "frame/Frame.h"
 
 #include "core/CaptureState.h"
+#include "core/ReleaseQueue.h"
 #include "writer/CaptureWriter.h"
 
 #include <cstring>
@@ -45,9 +46,28 @@ T committedOr(const CommittedParams &committed, std::string_view name,
 Frame::Frame(helium::BaseGlobalDeviceState *state) : helium::BaseFrame(state)
 {
   frameIndex = captureState().frameCounter.fetch_add(1);
+  captureState().recorded.add(this);
 }
 
-Frame::~Frame() = default;
+Frame::~Frame()
+{
+  captureState().recorded.remove(this);
+  dropReferences();
+}
+
+void Frame::dropReferences()
+{
+  // As an object does, through the release queue.
+  std::vector<helium::AnariAny> references;
+  takeReferences(references);
+  for (auto param = params_begin(); param != params_end(); ++param) {
+    if (anari::isObject(param->second.type()))
+      references.push_back(param->second);
+  }
+  removeAllParams();
+  commitParameterSnapshot();
+  releaseIteratively(std::move(references));
+}
 
 bool Frame::isValid() const
 {
@@ -56,7 +76,7 @@ bool Frame::isValid() const
 
 void Frame::commitParameters()
 {
-  update(*this);
+  update();
 
   // Every commit starts from the defaults, so an unset parameter falls back.
   completionCallback = committedOr<ANARIFrameCompletionCallback>(
@@ -98,47 +118,37 @@ void Frame::readPatternSettings()
 
 void Frame::finalize() {}
 
-std::vector<std::string> Frame::stagedParameterNames()
+std::vector<CommittedParams::Param> Frame::stagedParameters()
 {
-  return namesIn(params_begin(), params_end());
+  return {params_begin(), params_end()};
 }
 
 void Frame::renderFrame()
 {
   CaptureState &state = captureState();
   std::vector<std::string> warnings;
+  ANARIFrameCompletionCallback callback = nullptr;
+  const void *callbackData = nullptr;
   // A render always completes: a failure here is reported, never thrown.
   try {
-    // helium's renderFrame does not flush; pending commits, this frame's
-    // included, must be applied before the graph is read.
-    state.commitBuffer.flush();
-
-    // One device commit's settings for the whole render, even while another
-    // thread commits the device.
-    const std::shared_ptr<const DeviceSettings> device = state.settings();
-    CaptureSettings settings;
-    settings.inlineArrayLimit = device->inlineArrayLimit;
-    settings.extensions = device->extensions;
-    settings.calls = state.callCounts();
-    settings.copyBlobs = captureDirectory(device->captureDir).empty();
-
-    // Pixels handed out before this render are released with it.
-    mappedPixels.clear();
-    // The last capture's text buffer takes the new one.
-    writerScratch.text = std::move(captureText);
-    captureText.clear();
-    std::map<std::string, KeptBlob> previousBlobs;
-    previousBlobs.swap(blobs);
-
-    CaptureResult result =
-        CaptureWriter(settings, &blobCache, &writerScratch).writeCapture(this);
-    captureText = std::move(result.text);
-    warnings = std::move(result.warnings);
-    for (const auto &[name, bytes] : result.blobs)
-      blobs[name].size = bytes.size;
-
-    writeCaptureFiles(device->captureDir, result.blobs);
-    keepBlobsWithoutFile(result, previousBlobs);
+    // The capture shows every object as helium's flush for this render
+    // left it: commits queued from then on wait for the next flush, and
+    // no flush, array map or unmap runs until the capture is written
+    // (including its blob files, written from the arrays' memory). The
+    // messages of that time wait too, so that a status callback calling
+    // the device runs outside the gate.
+    HeldMessages held(*this);
+    {
+      // helium's renderFrame does not flush; pending commits, this frame's
+      // included, must be applied before the graph is read.
+      const SceneGate::Mode mode = gateModeFor(state);
+      SceneGate::Hold gate(state.sceneGate, mode);
+      flushThenRead(state, gate, mode);
+      // Another flush may commit this frame once the gate opens.
+      callback = completionCallback;
+      callbackData = completionUserData;
+      captureInsideGate(state, warnings);
+    }
   } catch (const std::exception &e) {
     report(ANARI_SEVERITY_ERROR,
            std::string("cannot capture the frame: ") + e.what());
@@ -149,11 +159,60 @@ void Frame::renderFrame()
     report(ANARI_SEVERITY_WARNING, warning);
 
   // Real helium 0.17 has no completion-callback helper; call it directly.
-  if (completionCallback) {
-    completionCallback(
-        completionUserData, state.device,
+  if (callback) {
+    callback(
+        callbackData, state.device,
         reinterpret_cast<ANARIFrame>(static_cast<helium::BaseObject *>(this)));
   }
+}
+
+SceneGate::Mode Frame::gateModeFor(CaptureState &state)
+{
+  // Nothing to apply: read at once, beside the renders of other frames. A
+  // commit queued after this look waits for the next flush, as one queued
+  // after the flush would.
+  return state.commitBuffer.empty() ? SceneGate::Mode::Read
+                                    : SceneGate::Mode::Change;
+}
+
+void Frame::flushThenRead(CaptureState &state, SceneGate::Hold &gate,
+                          SceneGate::Mode mode)
+{
+  if (mode != SceneGate::Mode::Change)
+    return;
+  state.commitBuffer.flush();
+  gate.toRead();
+}
+
+void Frame::captureInsideGate(CaptureState &state,
+                              std::vector<std::string> &warnings)
+{
+  // One device commit's settings for the whole render, even while another
+  // thread commits the device.
+  const std::shared_ptr<const DeviceSettings> device = state.settings();
+  CaptureSettings settings;
+  settings.inlineArrayLimit = device->inlineArrayLimit;
+  settings.extensions = device->extensions;
+  settings.calls = state.callCounts();
+  settings.copyBlobs = captureDirectory(device->captureDir).empty();
+
+  // Pixels handed out before this render are released with it.
+  mappedPixels.clear();
+  // The last capture's text buffer takes the new one.
+  writerScratch.text = std::move(captureText);
+  captureText.clear();
+  std::map<std::string, KeptBlob> previousBlobs;
+  previousBlobs.swap(blobs);
+
+  CaptureResult result =
+      CaptureWriter(settings, &blobCache, &writerScratch).writeCapture(this);
+  captureText = std::move(result.text);
+  warnings = std::move(result.warnings);
+  for (const auto &[name, bytes] : result.blobs)
+    blobs[name].size = bytes.size;
+
+  writeCaptureFiles(device->captureDir, result.blobs);
+  keepBlobsWithoutFile(result, previousBlobs);
 }
 
 void Frame::keepBlobsWithoutFile(CaptureResult &result,
@@ -196,7 +255,11 @@ void *Frame::map(std::string_view channel, uint32_t *width, uint32_t *height,
     *pixelType = ANARI_UNKNOWN;
 
   try {
-    captureState().commitBuffer.flush(); // a pending frame commit applies
+    // A pending frame commit applies; the settings read below then stay.
+    CaptureState &state = captureState();
+    const SceneGate::Mode mode = gateModeFor(state);
+    SceneGate::Hold gate(state.sceneGate, mode);
+    flushThenRead(state, gate, mode);
 
     const auto found = channelTypes.find(std::string(channel));
     if (found == channelTypes.end() || frameSize[0] == 0 || frameSize[1] == 0)
@@ -247,8 +310,24 @@ CaptureState &Frame::captureState() const
   return *static_cast<CaptureState *>(deviceState());
 }
 
+Frame::HeldMessages::HeldMessages(Frame &f) : frame(f)
+{
+  frame.heldMessages = &messages;
+}
+
+Frame::HeldMessages::~HeldMessages()
+{
+  frame.heldMessages = nullptr;
+  for (const auto &[severity, text] : messages)
+    frame.report(severity, text);
+}
+
 void Frame::report(ANARIStatusSeverity severity, const std::string &text) const
 {
+  if (heldMessages) {
+    heldMessages->emplace_back(severity, text);
+    return;
+  }
   const auto &send = deviceState()->messageFunction;
   if (send)
     send(severity, text, ANARI_FRAME,

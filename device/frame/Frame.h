@@ -5,6 +5,7 @@
 // writes it to the capture directory. Its channels hold a test pattern.
 
 #include "core/CommittedParams.h"
+#include "core/SceneGate.h"
 #include "frame/TestPattern.h"
 #include "writer/BlobCache.h"
 #include "writer/CaptureWriter.h"
@@ -16,6 +17,7 @@
 #include <map>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace capture_device {
@@ -33,6 +35,7 @@ public:
                    void *memory, uint64_t size, uint32_t flags) override;
   void commitParameters() override;
   void finalize() override;
+  void dropReferences() override;
 
   void renderFrame() override;
   void *map(std::string_view channel, uint32_t *width, uint32_t *height,
@@ -64,7 +67,29 @@ public:
                                      ANARIDataType type) const;
 
 private:
-  std::vector<std::string> stagedParameterNames() override;
+  // Messages reported while it lives are sent when it ends.
+  class HeldMessages
+  {
+  public:
+    explicit HeldMessages(Frame &frame);
+    ~HeldMessages();
+    HeldMessages(const HeldMessages &) = delete;
+    HeldMessages &operator=(const HeldMessages &) = delete;
+
+  private:
+    Frame &frame;
+    std::vector<std::pair<ANARIStatusSeverity, std::string>> messages;
+  };
+
+  std::vector<CommittedParams::Param> stagedParameters() override;
+  // Applies the pending commits, if there are any, under the gate, and
+  // leaves the gate held for reading.
+  static SceneGate::Mode gateModeFor(CaptureState &state);
+  static void flushThenRead(CaptureState &state, SceneGate::Hold &gate,
+                            SceneGate::Mode mode);
+  // Writes the capture and its files; run while the scene gate is held.
+  void captureInsideGate(CaptureState &state,
+                         std::vector<std::string> &warnings);
   CaptureState &captureState() const;
   void report(ANARIStatusSeverity severity, const std::string &text) const;
   bool blobProperty(std::string_view name, ANARIDataType type, void *memory,
@@ -100,6 +125,8 @@ private:
   WriterScratch writerScratch;
   ANARIFrameCompletionCallback completionCallback{nullptr};
   const void *completionUserData{nullptr};
+  std::vector<std::pair<ANARIStatusSeverity, std::string>> *heldMessages{
+      nullptr};
 };
 
 } // namespace capture_device

@@ -497,8 +497,21 @@ void CaptureWriter::prepareBlob(Node &node)
   current.dimensions = contents.dimensions;
   current.data = contents.data;
 
+  const uint64_t bytes = contents.count() * anariSizeOf(contents.elementType);
+  const uint8_t *blobData = contents.data;
   const BlobSummary *summary = cache ? cache->find(&array, current) : nullptr;
-  if (summary == nullptr) {
+  if (summary == nullptr && array.isMapped()) {
+    // The application may be writing into a mapped array meanwhile (its
+    // fault): one copy is taken first, and the name, the extremes and the
+    // blob's bytes all come from it, so that the blob matches its name.
+    std::vector<uint8_t> copy(contents.data, contents.data + bytes);
+    current.data = copy.data();
+    summarizeBlob(current, contents.count());
+    current.data = contents.data;
+    const auto kept = copies.try_emplace(current.name, std::move(copy)).first;
+    blobData = kept->second.data();
+    summary = &current;
+  } else if (summary == nullptr) {
     std::vector<uint8_t> copy;
     summarizeBlob(current, contents.count(),
                   settings.copyBlobs ? &copy : nullptr);
@@ -512,8 +525,7 @@ void CaptureWriter::prepareBlob(Node &node)
   lines += summary->name;
   lines += '\n';
   work.blobLines.push_back(std::move(lines));
-  const uint64_t bytes = contents.count() * anariSizeOf(contents.elementType);
-  blobs.try_emplace(summary->name, BlobBytes{contents.data, bytes});
+  blobs.try_emplace(summary->name, BlobBytes{blobData, bytes});
   if (cache && summary == &current)
     cache->keep(&array, std::move(current));
 }

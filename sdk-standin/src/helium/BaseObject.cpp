@@ -7,6 +7,10 @@
 
 namespace helium {
 
+namespace {
+constexpr auto relaxed = std::memory_order_relaxed;
+}
+
 int commitPriority(ANARIDataType type)
 {
   // Rows from the leaves of a scene up to the frame; unlisted types come
@@ -81,54 +85,57 @@ BaseGlobalDeviceState *BaseObject::deviceState() const
   return m_state;
 }
 
-// The moments. "Committed" is the parameter change that the processed
-// snapshot reflected, not the moment of processing: a parameter set between
-// anariCommitParameters and the flush is still pending afterwards.
+// The moments. Relaxed: each is one value on its own, and the snapshot it
+// describes is guarded by the snapshot's lock. "Committed" is the parameter
+// change that the processed snapshot reflected, not the moment of processing: a
+// parameter set between anariCommitParameters and the flush is still pending
+// afterwards.
 
 void BaseObject::markParameterChanged()
 {
-  m_moments[ParamsChanged] = newTimeStamp();
+  m_moments[ParamsChanged].store(newTimeStamp(), relaxed);
 }
 
 void BaseObject::snapshotParameters()
 {
   commitParameterSnapshot();
-  m_moments[SnapshotTaken] = m_moments[ParamsChanged];
+  m_moments[SnapshotTaken].store(m_moments[ParamsChanged].load(relaxed),
+                                 relaxed);
 }
 
 void BaseObject::markCommitted()
 {
-  m_moments[Committed] = m_moments[SnapshotTaken];
+  m_moments[Committed].store(m_moments[SnapshotTaken].load(relaxed), relaxed);
 }
 
 void BaseObject::markUpdated()
 {
-  m_moments[Updated] = newTimeStamp();
+  m_moments[Updated].store(newTimeStamp(), relaxed);
 }
 
 void BaseObject::markFinalized()
 {
-  m_moments[Finalized] = newTimeStamp();
+  m_moments[Finalized].store(newTimeStamp(), relaxed);
 }
 
 TimeStamp BaseObject::lastParameterChanged() const
 {
-  return m_moments[ParamsChanged];
+  return m_moments[ParamsChanged].load(relaxed);
 }
 
 TimeStamp BaseObject::lastCommitted() const
 {
-  return m_moments[Committed];
+  return m_moments[Committed].load(relaxed);
 }
 
 TimeStamp BaseObject::lastUpdated() const
 {
-  return m_moments[Updated];
+  return m_moments[Updated].load(relaxed);
 }
 
 TimeStamp BaseObject::lastFinalized() const
 {
-  return m_moments[Finalized];
+  return m_moments[Finalized].load(relaxed);
 }
 
 // Observers.

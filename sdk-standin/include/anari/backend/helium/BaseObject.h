@@ -11,6 +11,7 @@
 // anari
 #include <anari/anari_cpp.hpp>
 // std
+#include <atomic>
 #include <cstring>
 #include <string>
 #include <string_view>
@@ -94,7 +95,9 @@ private:
   void countLive(int delta) const;
 
   const ANARIDataType m_objectType;
-  TimeStamp m_moments[MomentCount]{};
+  // Written under the object's lock by API calls and read by a flush on
+  // another thread, which takes no object lock.
+  std::atomic<TimeStamp> m_moments[MomentCount]{};
   std::vector<BaseObject *> m_observers;
 };
 
