@@ -55,6 +55,14 @@ endfunction()
 # by the installed velcomp itself; a velcomp built in the same project does
 # not exist yet, and its tests report bad options when they run.
 function(_anari_capture_check_options name)
+  # The helper runs the comparison itself; with --check-options in the list
+  # velcomp would compare nothing and every test would fail without a reason.
+  if("--check-options" IN_LIST ARGN)
+    message(FATAL_ERROR "anari_capture_add_test(${name}): VELCOMP_OPTIONS: "
+      "--check-options is not for a comparison: the test would compare "
+      "nothing (the helper checks the options when the project is "
+      "configured)")
+  endif()
   if(NOT ARGN OR NOT TARGET anari_capture::velcomp)
     return()
   endif()
@@ -131,7 +139,10 @@ set(ANARI_CAPTURE_DEVICE_DIR [==[$<TARGET_FILE_DIR:anari_capture::capture>]==])
     COMMAND ${CMAKE_COMMAND} "-DANARI_CAPTURE_TEST_ARGS=${args}"
             -P "${CMAKE_CURRENT_FUNCTION_LIST_DIR}/AnariCaptureTestDriver.cmake")
   # The driver ends a failed test with this line rather than a CMake error,
-  # whose call stack would only stand in the way of the report.
+  # whose call stack would only stand in the way of the report. The name is
+  # matched as it is, so that the expression ctest prints stays on one line.
+  string(REGEX REPLACE "([][+.*?()|^$\\])" "\\\\\\1" name_pattern
+         "${T_NAME}")
   set_tests_properties("${T_NAME}" PROPERTIES LABELS anari_capture
-    FAIL_REGULAR_EXPRESSION "anari_capture: the test '[^\n]*' failed")
+    FAIL_REGULAR_EXPRESSION "anari_capture: the test '${name_pattern}' failed")
 endfunction()

@@ -245,6 +245,7 @@ foreach(i RANGE ${last})
 endforeach()
 
 if(failures GREATER 0)
+  say("the captures of this run are in '${run_dir}'")
   fail("${failures} of ${count} capture(s) do not match; ${hint}")
   return()
 endif()

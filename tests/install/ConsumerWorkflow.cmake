@@ -186,9 +186,11 @@ step(changed_scene FAIL ENV CONSUMER_MOVE_VERTEX=0.001
          "world.surface[0].geometry.vertex.position[5]: expected (1.25, 0, 0), got (1.251, 0, 0)"
          "1 difference"
          "1 of 1 capture(s) do not match"
+         "anari_capture: the captures of this run are in '"
          "1 tests failed out of 3"
          "- scene (Failed)"
          "anari_capture: the test 'scene' failed"
+         "Error regular expression found in output. Regex=[anari_capture: the test 'scene' failed]"
   REJECT "- scene_tolerant (Failed)" "- compare_api (Failed)"
          "CMake Error" "Call Stack")
 
@@ -268,7 +270,7 @@ function(expect_configure_error options message)
     "-DCONSUMER_EXTRA_VELCOMP_OPTIONS=${options}" ${sanitize_args}
     RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE out)
   string(CONCAT want "anari_capture_add_test(scene_tolerant): "
-                "VELCOMP_OPTIONS: velcomp: ${message}")
+                "VELCOMP_OPTIONS: ${message}")
   # CMake wraps the lines of its error messages.
   string(REGEX REPLACE "[ \n]+" " " flat "${out}")
   string(FIND "${flat}" "${want}" at)
@@ -278,5 +280,7 @@ function(expect_configure_error options message)
   endif()
   message(STATUS "step bad option '${options}': ok")
 endfunction()
-expect_configure_error("--abs-tole;1" "unknown option '--abs-tole'")
-expect_configure_error("--ulps;-5" "invalid value '-5' for --ulps")
+expect_configure_error("--abs-tole;1" "velcomp: unknown option '--abs-tole'")
+expect_configure_error("--ulps;-5" "velcomp: invalid value '-5' for --ulps")
+expect_configure_error("--abs-tol;1;--check-options"
+  "--check-options is not for a comparison")
