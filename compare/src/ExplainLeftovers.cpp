@@ -24,8 +24,11 @@ constexpr size_t kMaxSharers = 16;
 // the next one of the same kind in array order.
 constexpr size_t kMaxCandidates = 3;
 
+// A pair at the same index on both sides reads as a plain element.
 std::string elementPair(const std::string &path, size_t i, size_t k)
 {
+  if (i == k)
+    return path + "[" + std::to_string(i) + "]";
   return path + "[" + std::to_string(i) + "~" + std::to_string(k) + "]";
 }
 

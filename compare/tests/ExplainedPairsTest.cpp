@@ -114,9 +114,9 @@ TEST(ExplainedPairs, SameStructureWithoutSharedEntriesStillPairs)
   const DiffResult result =
       diffTexts(scene({{"1"}}), scene({changed}), unordered());
   EXPECT_EQ(messages(result),
-            (Lines{"world.surface[0~0].geometry.vertex.position[1]: expected "
+            (Lines{"world.surface[0].geometry.vertex.position[1]: expected "
                    "(1, 0, 0), got (1, 2, 0)",
-                   "world.surface[0~0].material.color: expected (0.2, 0.8, "
+                   "world.surface[0].material.color: expected (0.2, 0.8, "
                    "0.2), got (0, 0, 0)"}));
 }
 
@@ -144,7 +144,7 @@ TEST(ExplainedPairs, NestedUnorderedArraysExplainInside)
   options.allArraysUnordered = true;
   EXPECT_EQ(
       messages(diffTexts(world("(0, 1, 0)"), world("(0, 0.5, 0)"), options)),
-      (Lines{"world.instance[0~0].group.surface[1~1].material.color: "
+      (Lines{"world.instance[0].group.surface[1].material.color: "
              "expected (0, 1, 0), got (0, 0.5, 0)"}));
 }
 

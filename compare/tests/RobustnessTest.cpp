@@ -77,7 +77,7 @@ TEST(Robustness, NestedUnorderedArraysWithinTheDepthLimitCompare)
   // Each level's leftover pair is explained, down to the changed value.
   std::string path = "next";
   for (int level = 0; level < 494; ++level)
-    path += ".next[0~0]";
+    path += ".next[0]";
   EXPECT_EQ(messages(result),
             (std::vector<std::string>{path + ".value: expected 1, got 2"}));
   EXPECT_EQ(
@@ -221,7 +221,7 @@ TEST(Robustness, TrialWorkCountsTheEntriesCompared)
   // The leftovers are explained as a pair: the one element of its array.
   EXPECT_EQ(
       messages(diffTexts(e, a, options)),
-      (std::vector<std::string>{"world.surface[0~0].q[0]: expected 1, got 2"}));
+      (std::vector<std::string>{"world.surface[0].q[0]: expected 1, got 2"}));
 
   options.maxTrialWork = 1000000; // far more than 1600 trials
   const DiffResult bounded = diffTexts(e, a, options);

@@ -449,7 +449,7 @@ TEST(Unordered, SecondPassTakesTheFirstFittingElement)
   const std::string e = surfaces({"1", "1.07"});
   const std::string a = surfaces({"1.04", "1.001"});
   EXPECT_EQ(messages(diffTexts(e, a, allUnordered(0.05))),
-            (Lines{"world.surface[1~1].geometry.radius: expected 1.07, got "
+            (Lines{"world.surface[1].geometry.radius: expected 1.07, got "
                    "1.001"}));
 }
 
