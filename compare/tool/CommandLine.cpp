@@ -32,7 +32,8 @@ enum class Option
   MaxTrialWork,
   MaxCaptureBytes,
   Deviations,
-  VerifyBlobs
+  VerifyBlobs,
+  BashCompletion
 };
 
 struct OptionName
@@ -66,6 +67,7 @@ const OptionName optionNames[] = {
     {"--max-capture-bytes", Option::MaxCaptureBytes, true},
     {"--deviations", Option::Deviations, false},
     {"--verify-blobs", Option::VerifyBlobs, false},
+    {"--bash-completion", Option::BashCompletion, false},
 };
 
 const OptionName *findOption(const std::string &name)
@@ -310,8 +312,31 @@ const std::string &moreOptionsText()
       optionLine("--max-capture-bytes <n>",
                  "read at most n bytes of each capture file") +
       std::string(25, ' ') + "(default 4294967296)\n" +
-      optionLine("--version", "print the version");
+      optionLine("--version", "print the version") +
+      optionLine("--bash-completion", "print the bash completion script");
   return text;
+}
+
+std::vector<capture_cli::CompletedOption> completedOptions()
+{
+  using Value = capture_cli::CompletedOption::Value;
+  std::vector<capture_cli::CompletedOption> options;
+  for (const OptionName &o : optionNames) {
+    capture_cli::CompletedOption completed{o.name, Value::None, ""};
+    if (o.option == Option::Format) {
+      completed.value = Value::Words;
+      completed.words = "text json";
+    } else if (o.option == Option::Color) {
+      completed.value = Value::Words;
+      completed.words = "auto always never";
+    } else if (o.option == Option::Junit) {
+      completed.value = Value::File;
+    } else if (o.takesValue) {
+      completed.value = Value::Text;
+    }
+    options.push_back(std::move(completed));
+  }
+  return options;
 }
 
 CommandLine parseCommandLine(const std::vector<std::string> &args)
@@ -352,6 +377,8 @@ CommandLine parseCommandLine(const std::vector<std::string> &args)
         return answer(CommandLine::Action::HelpAll);
       case Option::Version:
         return answer(CommandLine::Action::Version);
+      case Option::BashCompletion:
+        return answer(CommandLine::Action::BashCompletion);
       default:
         break;
       }

@@ -5,6 +5,8 @@
 
 #include <velcomp/Compare.h>
 
+#include "capture_cli/BashCompletion.h"
+
 #include <string>
 #include <vector>
 
@@ -27,12 +29,13 @@ struct CommandLine
 {
   enum class Action
   {
-    Compare,      // compare the two paths with the options
-    Help,         // print the usage text on standard output, exit 0
-    HelpAll,      // the usage text and the further options, exit 0
-    Version,      // print the version on standard output, exit 0
-    CheckOptions, // the options are valid: print nothing, exit 0
-    Fail          // print errorText on standard error, exit 2
+    Compare,        // compare the two paths with the options
+    Help,           // print the usage text on standard output, exit 0
+    HelpAll,        // the usage text and the further options, exit 0
+    Version,        // print the version on standard output, exit 0
+    BashCompletion, // print the bash completion script, exit 0
+    CheckOptions,   // the options are valid: print nothing, exit 0
+    Fail            // print errorText on standard error, exit 2
   };
 
   Action action{Action::Fail};
@@ -54,6 +57,9 @@ const std::string &usageText();
 
 // The options beyond those of the usage text, printed by --help-all after it.
 const std::string &moreOptionsText();
+
+// Every option of the table, with what its value completes to.
+std::vector<capture_cli::CompletedOption> completedOptions();
 
 // Reads the arguments after the program name.
 CommandLine parseCommandLine(const std::vector<std::string> &args);

@@ -176,6 +176,9 @@ int runVelcomp(const std::vector<std::string> &args, std::ostream &out,
   case CommandLine::Action::Version:
     out << "velcomp " << VELCOMP_VERSION << "\n";
     return 0;
+  case CommandLine::Action::BashCompletion:
+    out << capture_cli::bashCompletion("velcomp", completedOptions());
+    return 0;
   case CommandLine::Action::CheckOptions:
     return 0;
   case CommandLine::Action::Fail:

@@ -1,5 +1,6 @@
 #include "RunReplay.h"
 
+#include "capture_cli/BashCompletion.h"
 #include "capture_replay/EmitC.h"
 #include "capture_replay/Replay.h"
 #include "capture_text/PrintableText.h"
@@ -7,6 +8,8 @@
 #include <charconv>
 #include <exception>
 #include <new>
+#include <string>
+#include <vector>
 
 namespace capture_replay {
 
@@ -20,6 +23,7 @@ struct ToolOptions
   bool strict{false};
   bool help{false};
   bool version{false};
+  bool bashCompletion{false};
 };
 
 bool parseCount(const std::string &text, uint32_t &value)
@@ -29,85 +33,214 @@ bool parseCount(const std::string &text, uint32_t &value)
   return !text.empty() && ec == std::errc() && ptr == end;
 }
 
+enum class Option
+{
+  Library,
+  Device,
+  Renders,
+  Png,
+  ManagedArrays,
+  Strict,
+  EmitC,
+  Version,
+  BashCompletion,
+  Help
+};
+
+using Value = capture_cli::CompletedOption::Value;
+
+// The options, in the order of the usage text, which is made from this
+// table as the parsing and the bash completion are.
+struct OptionRow
+{
+  Option option;
+  std::vector<const char *> names; // the first one is the option's name
+  const char *value;               // "<name>", null for a flag
+  Value completes;
+  const char *help; // lines after the first begin with a line feed
+};
+
+const std::vector<OptionRow> &optionTable()
+{
+  static const std::vector<OptionRow> rows = {
+      {Option::Library,
+       {"--library"},
+       "<name>",
+       Value::Text,
+       "ANARI library to load (default environment)"},
+      {Option::Device,
+       {"--device"},
+       "<subtype>",
+       Value::Text,
+       "device subtype (default \"default\")"},
+      {Option::Renders,
+       {"--renders"},
+       "<n>",
+       Value::Text,
+       "render the frame n times (default 1)"},
+      {Option::Png,
+       {"--png"},
+       "<file>",
+       Value::File,
+       "write the color channel as a PNG file"},
+      {Option::ManagedArrays,
+       {"--managed-arrays"},
+       nullptr,
+       Value::None,
+       "arrays owned by the device instead of application memory"},
+      {Option::Strict,
+       {"--strict"},
+       nullptr,
+       Value::None,
+       "exit 1 when something could not be replayed"},
+      {Option::EmitC,
+       {"--emit-c"},
+       "<dir>",
+       Value::Directory,
+       "instead of replaying, write into dir a C program that\n"
+       "builds the scene (scene.c) and the blob files it reads"},
+      {Option::Version,
+       {"--version"},
+       nullptr,
+       Value::None,
+       "print the version"},
+      {Option::BashCompletion,
+       {"--bash-completion"},
+       nullptr,
+       Value::None,
+       "print the bash completion script"},
+      {Option::Help,
+       {"-h", "--help", "--help-all"},
+       nullptr,
+       Value::None,
+       "this text"},
+  };
+  return rows;
+}
+
+const OptionRow *findOption(const std::string &name)
+{
+  for (const OptionRow &row : optionTable()) {
+    for (const char *n : row.names) {
+      if (name == n)
+        return &row;
+    }
+  }
+  return nullptr;
+}
+
 bool parseArguments(const std::vector<std::string> &args, ToolOptions &o,
                     std::string &error)
 {
   for (size_t i = 0; i < args.size(); ++i) {
     const std::string &a = args[i];
-    auto value = [&](std::string &into) {
+    const OptionRow *row = findOption(a);
+    if (!row) {
+      if (a.size() > 1 && a[0] == '-') {
+        error = "unknown option '" + a + "'";
+        return false;
+      }
+      if (!o.capture.empty()) {
+        error = "more than one capture given";
+        return false;
+      }
+      o.capture = a;
+      continue;
+    }
+    std::string value;
+    if (row->value) {
       if (i + 1 >= args.size()) {
         error = "the option " + a + " needs a value";
         return false;
       }
-      into = args[++i];
-      return true;
-    };
-    if (a == "--help" || a == "-h" || a == "--help-all") {
-      o.help = true;
-    } else if (a == "--version") {
-      o.version = true;
-    } else if (a == "--library") {
-      if (!value(o.replay.library))
-        return false;
-    } else if (a == "--device") {
-      if (!value(o.replay.deviceSubtype))
-        return false;
-    } else if (a == "--renders") {
-      std::string n;
-      if (!value(n))
-        return false;
-      if (!parseCount(n, o.replay.renders)) {
-        error = "--renders needs a count, not '" + n + "'";
+      value = args[++i];
+    }
+    switch (row->option) {
+    case Option::Library:
+      o.replay.library = value;
+      break;
+    case Option::Device:
+      o.replay.deviceSubtype = value;
+      break;
+    case Option::Renders:
+      if (!parseCount(value, o.replay.renders)) {
+        error = "--renders needs a count, not '" + value + "'";
         return false;
       }
-    } else if (a == "--png") {
-      if (!value(o.replay.pngPath))
-        return false;
-    } else if (a == "--emit-c") {
-      if (!value(o.emitDir))
-        return false;
-    } else if (a == "--managed-arrays") {
+      break;
+    case Option::Png:
+      o.replay.pngPath = value;
+      break;
+    case Option::ManagedArrays:
       o.replay.managedArrays = true;
-    } else if (a == "--strict") {
+      break;
+    case Option::Strict:
       o.strict = true;
-    } else if (a.size() > 1 && a[0] == '-') {
-      error = "unknown option '" + a + "'";
-      return false;
-    } else if (o.capture.empty()) {
-      o.capture = a;
-    } else {
-      error = "more than one capture given";
-      return false;
+      break;
+    case Option::EmitC:
+      o.emitDir = value;
+      break;
+    case Option::Version:
+      o.version = true;
+      break;
+    case Option::BashCompletion:
+      o.bashCompletion = true;
+      break;
+    case Option::Help:
+      o.help = true;
+      break;
     }
   }
-  if (!o.help && !o.version && o.capture.empty()) {
+  if (!o.help && !o.version && !o.bashCompletion && o.capture.empty()) {
     error = "no capture given";
     return false;
   }
   return true;
 }
 
+std::string usageText()
+{
+  constexpr size_t kColumn = 21; // where the help texts begin
+  std::string text = "usage: capture-replay [options] <capture>\n"
+                     "Builds the scene of a capture again on an ANARI device "
+                     "and renders its frame.\n";
+  for (const OptionRow &row : optionTable()) {
+    std::string left = "  ";
+    for (size_t i = 0; i < row.names.size(); ++i)
+      left += (i ? ", " : "") + std::string(row.names[i]);
+    if (row.value)
+      left += " " + std::string(row.value);
+    text += left;
+    if (left.size() + 1 > kColumn)
+      text += "\n" + std::string(kColumn, ' ');
+    else
+      text += std::string(kColumn - left.size(), ' ');
+    for (const char *c = row.help; *c; ++c) {
+      text += *c;
+      if (*c == '\n')
+        text += std::string(kColumn, ' ');
+    }
+    text += "\n";
+  }
+  return text;
+}
+
 } // namespace
 
 const char *replayUsage()
 {
-  return "usage: capture-replay [options] <capture>\n"
-         "Builds the scene of a capture again on an ANARI device and renders "
-         "its frame.\n"
-         "  --library <name>   ANARI library to load (default environment)\n"
-         "  --device <subtype> device subtype (default \"default\")\n"
-         "  --renders <n>      render the frame n times (default 1)\n"
-         "  --png <file>       write the color channel as a PNG file\n"
-         "  --managed-arrays   arrays owned by the device instead of "
-         "application memory\n"
-         "  --strict           exit 1 when something could not be replayed\n"
-         "  --emit-c <dir>     instead of replaying, write into dir a C "
-         "program that\n"
-         "                     builds the scene (scene.c) and the blob files "
-         "it reads\n"
-         "  --version          print the version\n"
-         "  -h, --help, --help-all\n"
-         "                     this text\n";
+  static const std::string text = usageText();
+  return text.c_str();
+}
+
+std::string replayBashCompletion()
+{
+  std::vector<capture_cli::CompletedOption> options;
+  for (const OptionRow &row : optionTable()) {
+    for (const char *name : row.names)
+      options.push_back({name, row.completes, ""});
+  }
+  return capture_cli::bashCompletion("capture-replay", options);
 }
 
 namespace {
@@ -127,6 +260,10 @@ int runTool(const std::vector<std::string> &args, std::ostream &out,
   }
   if (options.version) {
     out << "capture-replay " CAPTURE_REPLAY_VERSION "\n";
+    return 0;
+  }
+  if (options.bashCompletion) {
+    out << replayBashCompletion();
     return 0;
   }
   Plan plan;

@@ -6,7 +6,11 @@
 
 namespace capture_replay {
 
+// The usage text, which lists every option.
 const char *replayUsage();
+
+// The bash completion script of capture-replay.
+std::string replayBashCompletion();
 
 // The whole program: reads the arguments after the program name, replays
 // or emits, and returns the exit code (0 done, 1 something was skipped and

@@ -47,7 +47,9 @@ set(wanted
   include/velcomp/DiffResult.h
   lib/cmake/anari_capture/anari_captureConfig.cmake
   lib/cmake/anari_capture/anari_captureTargets.cmake
-  lib/cmake/anari_capture/AnariCaptureTest.cmake)
+  lib/cmake/anari_capture/AnariCaptureTest.cmake
+  share/bash-completion/completions/velcomp
+  share/bash-completion/completions/capture-replay)
 if(EXISTS ${BUILD_DIR}/man/man1/velcomp.1)
   list(APPEND wanted share/man/man1/velcomp.1 share/man/man1/capture-replay.1)
 endif()
