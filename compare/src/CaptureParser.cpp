@@ -2,6 +2,10 @@
 
 #include "ParserText.h"
 
+#include "capture_text/BlobName.h"
+#include "capture_text/ValueCodec.h"
+
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -9,6 +13,7 @@
 #include <stdexcept>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 namespace anari::velcomp::detail {
 
@@ -124,9 +129,72 @@ bool isBrokenTuple(std::string_view value)
   return (value.front() == '(') != (value.back() == ')');
 }
 
+// Capture text quoted in a message, its control bytes escaped.
+std::string quoted(std::string_view text)
+{
+  return "'" + capture_text::printableText(text) + "'";
+}
+
 std::string brokenTuple(std::string_view value)
 {
-  return "'" + std::string(value) + "' is not a tuple, '(a, b, ...)'";
+  return quoted(value) + " is not a tuple, '(a, b, ...)'";
+}
+
+std::string notAValue(std::string_view value, std::string_view type)
+{
+  return quoted(value) + " is not a value of type " +
+         capture_text::printableText(type);
+}
+
+// The fields of an array block, each at most once.
+enum ArrayField : unsigned
+{
+  kElementType,
+  kDimensions,
+  kData,
+  kCount,
+  kMin,
+  kMax,
+  kBlob,
+  kArrayFields
+};
+constexpr std::string_view kArrayFieldNames[kArrayFields] = {
+    "elementType", "dimensions", "data", "count", "min", "max", "blob"};
+
+int arrayFieldOf(std::string_view name)
+{
+  for (unsigned i = 0; i < kArrayFields; ++i) {
+    if (name == kArrayFieldNames[i])
+      return int(i);
+  }
+  return -1;
+}
+
+// "(a)", "(a, b)" or "(a, b, c)" of unsigned sizes.
+bool readDimensions(std::string_view text, uint64_t &count)
+{
+  if (text.size() < 3 || text.front() != '(' || text.back() != ')')
+    return false;
+  const uint64_t n = 1 + uint64_t(std::count(text.begin(), text.end(), ','));
+  if (n > 3)
+    return false;
+  const std::string_view parts =
+      n == 1 ? text.substr(1, text.size() - 2) : text;
+  count = 1;
+  bool overflow = false;
+  const bool ok =
+      capture_text::forEachPart(parts, n, [&](uint64_t, std::string_view part) {
+        uint64_t size;
+        if (!capture_text::readUIntText(part, 8, size))
+          return false;
+        if (size != 0 && count > UINT64_MAX / size)
+          overflow = true;
+        count *= size;
+        return true;
+      });
+  if (overflow)
+    count = UINT64_MAX;
+  return ok;
 }
 
 // What the parser does with the entries of a block, by its ID and type.
@@ -216,7 +284,7 @@ private:
     const BlockKind kind = kindOf(block);
     const bool untypedEntries =
         kind == BlockKind::Array || kind == BlockKind::Calls;
-    size_t dataLine = 0; // the line of the array's first data entry
+    std::fill(std::begin(m_arrayLines), std::end(m_arrayLines), 0);
     m_entries.start();
     for (;;) {
       std::string_view text;
@@ -239,6 +307,8 @@ private:
         return failWith(fail(entryLine, "expected '<name> <value>'"));
       Entry &entry = m_entries.add();
       entry.name = text.substr(0, nameEnd);
+      if (!noteName(block, kind, entry.name, entryLine))
+        return false;
       const std::string_view rest = text.substr(nameEnd + 1);
       if (untypedEntries) {
         entry.value = rest;
@@ -265,13 +335,218 @@ private:
       } else if (isBrokenTuple(entry.value)) {
         return failWith(fail(entryLine, brokenTuple(entry.value)));
       }
-      if (dataLine == 0 && equals(entry.name, "data"))
-        dataLine = entryLine;
+      if (!checkEntry(kind, entry, entryLine))
+        return false;
     }
     block.entries = m_entries.finish();
-    if (kind == BlockKind::Array && !checkDataLength(block, dataLine))
+    if (!checkNames(block, kind))
+      return false;
+    if (kind == BlockKind::Array && !checkArray(block, headerLine))
       return false;
     return place(std::move(block), kind, headerLine);
+  }
+
+  // Names must be unique in a block. The device writes them in ascending
+  // order, which needs no more than the previous name to check; any other
+  // order is checked at the block's end.
+  bool noteName(const Block &block, BlockKind kind, std::string_view name,
+                size_t line)
+  {
+    if (kind == BlockKind::Array) {
+      const int field = arrayFieldOf(name);
+      if (field < 0) {
+        return failWith(
+            fail(line, quoted(name) + " is not a field of an array block"));
+      }
+      if (m_arrayLines[field] != 0)
+        return failWith(twice(block, name, line));
+      m_arrayLines[field] = line;
+      return true;
+    }
+    if (m_names.empty() || m_names.back().name < name) {
+      m_names.push_back(NameLine{name, line});
+      return true;
+    }
+    m_names.push_back(NameLine{name, line});
+    m_unsorted = true;
+    return true;
+  }
+
+  std::string twice(const Block &block, std::string_view name, size_t line)
+  {
+    return fail(line, "the name " + quoted(name) + " is given twice in " +
+                          quoted(block.id));
+  }
+
+  bool checkNames(const Block &block, BlockKind kind)
+  {
+    if (kind == BlockKind::Array)
+      return true;
+    bool ok = true;
+    if (m_unsorted) {
+      std::stable_sort(
+          m_names.begin(), m_names.end(),
+          [](const NameLine &x, const NameLine &y) { return x.name < y.name; });
+      // The first line that repeats a name, in file order.
+      size_t first = 0;
+      std::string_view name;
+      for (size_t i = 1; i < m_names.size(); ++i) {
+        if (m_names[i].name == m_names[i - 1].name &&
+            (first == 0 || m_names[i].line < first)) {
+          first = m_names[i].line;
+          name = m_names[i].name;
+        }
+      }
+      if (first != 0)
+        ok = failWith(twice(block, name, first));
+    }
+    m_names.clear();
+    m_unsorted = false;
+    return ok;
+  }
+
+  // The value of an entry line read against its type.
+  bool checkEntry(BlockKind kind, const Entry &entry, size_t line)
+  {
+    using capture_text::ValueForm;
+    switch (kind) {
+    case BlockKind::Object:
+    case BlockKind::Device: {
+      const capture_text::TypeInfo *type = capture_text::typeNamed(entry.type);
+      if (!type)
+        return failWith(fail(line, quoted(entry.type) + " is not a type name"));
+      const ValueForm form = capture_text::parameterForm(*type);
+      if (form == ValueForm::StringList) {
+        if (!entry.isList)
+          return failWith(fail(line, notAValue(entry.value, entry.type)));
+        for (size_t i = 0; i < entry.items.size(); ++i) {
+          if (!capture_text::readQuoted(entry.items[i], nullptr))
+            return failWith(
+                fail(line + 1 + i, notAValue(entry.items[i], "ANARI_STRING")));
+        }
+        return true;
+      }
+      if (entry.isList || !capture_text::isValueText(form, *type, entry.value))
+        return failWith(fail(line, notAValue(entry.value, entry.type)));
+      return true;
+    }
+    case BlockKind::Calls: {
+      uint64_t count;
+      if (entry.isList || !capture_text::readUIntText(entry.value, 8, count))
+        return failWith(fail(line, quoted(entry.value) + " is not a count"));
+      return true;
+    }
+    case BlockKind::Array:
+    case BlockKind::Warnings:
+      return true;
+    }
+    return true;
+  }
+
+  bool failAt(ArrayField field, const std::string &message)
+  {
+    return failWith(fail(m_arrayLines[field], message));
+  }
+
+  // The fields of an array block against one another: the element type
+  // and the dimensions, then either a data list of such elements or the
+  // count and blob (with its extremes) of a value array.
+  bool checkArray(const Block &block, size_t headerLine)
+  {
+    const auto lacks = [&](const char *what) {
+      return failWith(fail(headerLine, "the array block " + quoted(block.id) +
+                                           " has no " + what));
+    };
+    const Entry *type = block.find("elementType");
+    const Entry *dimensions = block.find("dimensions");
+    const Entry *data = block.find("data");
+    const Entry *count = block.find("count");
+    const Entry *blob = block.find("blob");
+    const Entry *extremes[2] = {block.find("min"), block.find("max")};
+    if (!type)
+      return lacks("elementType");
+    if (!dimensions)
+      return lacks("dimensions");
+    const capture_text::TypeInfo *info =
+        type->isList ? nullptr : capture_text::typeNamed(type->value);
+    if (!info)
+      return failAt(kElementType, quoted(type->value) + " is not a type name");
+    uint64_t elements = 0;
+    if (dimensions->isList || !readDimensions(dimensions->value, elements)) {
+      return failAt(kDimensions, quoted(dimensions->value) +
+                                     " is not 1 to 3 sizes, '(a, b, c)'");
+    }
+    if (data) {
+      if (count || blob || extremes[0] || extremes[1]) {
+        const ArrayField other = count         ? kCount
+                                 : blob        ? kBlob
+                                 : extremes[0] ? kMin
+                                               : kMax;
+        return failAt(other, "an array block with a data list has no " +
+                                 std::string(kArrayFieldNames[other]));
+      }
+      if (!data->isList)
+        return failAt(kData, quoted(data->value) + " is not a data list, '['");
+      return checkDataLength(block, m_arrayLines[kData]) &&
+             checkItems(*data, *info, m_arrayLines[kData]);
+    }
+    if (!blob)
+      return lacks("data list and no blob");
+    if (elements == UINT64_MAX) {
+      return failAt(kDimensions, quoted(dimensions->value) +
+                                     " calls for more elements than 64 bits "
+                                     "count");
+    }
+    if (capture_text::isObjectTypeCode(info->code)) {
+      return failAt(kBlob, "an object array is never stored as a blob, "
+                           "its elements are listed");
+    }
+    if (!count)
+      return lacks("count");
+    uint64_t n;
+    if (count->isList || !capture_text::readUIntText(count->value, 8, n))
+      return failAt(kCount, quoted(count->value) + " is not a count");
+    if (n != elements) {
+      return failAt(kCount, "the count " + std::to_string(n) + " is not the " +
+                                std::to_string(elements) +
+                                " its dimensions call for");
+    }
+    for (int i = 0; i < 2; ++i) {
+      const Entry *e = extremes[i];
+      if (e && (e->isList ||
+                capture_text::elementForm(*info) !=
+                    capture_text::ValueForm::Element ||
+                !capture_text::isElementText(info->layout, e->value)))
+        return failAt(i == 0 ? kMin : kMax, notAValue(e->value, info->name));
+    }
+    if (blob->isList || !capture_text::isBlobName(std::string(blob->value))) {
+      return failAt(
+          kBlob, quoted(blob->value) +
+                     " is not a blob name, 16 lower-case hexadecimal digits");
+    }
+    return true;
+  }
+
+  // Every element of a data list read against the element type.
+  bool checkItems(const Entry &data, const capture_text::TypeInfo &type,
+                  size_t dataLine)
+  {
+    using capture_text::ValueForm;
+    const ValueForm form = capture_text::elementForm(type);
+    const capture_text::Layout &layout = type.layout;
+    for (size_t i = 0; i < data.items.size(); ++i) {
+      const std::string_view item = data.items[i];
+      bool ok;
+      if (form == ValueForm::Element)
+        ok = capture_text::isElementText(layout, item);
+      else if (form == ValueForm::Reference)
+        ok = capture_text::isReferenceText(item) || item == "<opaque>";
+      else
+        ok = item == "<opaque>";
+      if (!ok)
+        return failWith(fail(dataLine + 1 + i, notAValue(item, type.name)));
+    }
+    return true;
   }
 
   // The items of a list whose "[" was the last line read, up to its "]".
@@ -342,7 +617,19 @@ private:
     return true;
   }
 
+  struct NameLine
+  {
+    std::string_view name;
+    size_t line;
+  };
+
   Lines m_lines;
+  // The names of the block being read, with their lines, and whether they
+  // came in ascending order.
+  std::vector<NameLine> m_names;
+  bool m_unsorted{false};
+  // The line of each field of the array block being read, 0 for none.
+  size_t m_arrayLines[kArrayFields]{};
   Model &m_model;
   std::string &m_error;
   // The entries of the block being read and the items of the list being

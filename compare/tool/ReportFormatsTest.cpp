@@ -45,7 +45,7 @@ const std::string nudged =
 const std::string oddBytes =
     replaced(base, "aspect ANARI_FLOAT32 1",
              "aspect ANARI_FLOAT32 1\n  na\xff\x01me\"<&> ANARI_STRING "
-             "\"v\\u0000\xc3\x28]]>\"");
+             "\"v\\x00\xc3\x28]]>\"");
 
 class DirectoryPair : public ::testing::Test
 {

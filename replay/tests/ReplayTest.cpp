@@ -320,7 +320,7 @@ TEST_F(Replay, BadInputEndsInExitCodeTwo)
                                      "blob ../../in/frame0000_render0000"))
                  .string()};
        },
-       "array1d@2: '../../in/frame0000_render0000' is not a blob name"},
+       "line 81: '../../in/frame0000_render0000' is not a blob name"},
       {"dangling reference",
        [](Replay &r) {
          return std::vector<std::string>{
@@ -340,7 +340,7 @@ TEST_F(Replay, BadInputEndsInExitCodeTwo)
                                      "aspect ANARI_FLOAT32 (2, 3)"))
                  .string()};
        },
-       "camera@0.aspect: '(2, 3)' is not a value of type ANARI_FLOAT32"},
+       "line 35: '(2, 3)' is not a value of type ANARI_FLOAT32"},
       {"array element that does not fit its type",
        [](Replay &r) {
          return std::vector<std::string>{
@@ -349,7 +349,7 @@ TEST_F(Replay, BadInputEndsInExitCodeTwo)
                                      "(0, 1, 4294967296)"))
                  .string()};
        },
-       "array1d@1[0]: '(0, 1, 4294967296)' is not a value of type "
+       "line 71: '(0, 1, 4294967296)' is not a value of type "
        "ANARI_UINT32_VEC3"},
       {"library that does not load",
        [](Replay &r) {
