@@ -264,6 +264,13 @@ TEST_F(Replay, ObjectTheDeviceRefusesIsAnError)
       << err.str();
 }
 
+// The triangle's array of surfaces as the device never writes it.
+std::string objectArrayAsBlob()
+{
+  return replaced(triangleExampleCapture, "  data [\n    surface@0\n  ]",
+                  "  count 1\n  blob 0123456789abcdef");
+}
+
 struct BadInput
 {
   const char *name;
@@ -375,6 +382,20 @@ TEST_F(Replay, BadInputEndsInExitCodeTwo)
              r.writeCapture().string()};
        },
        "cannot write '", true},
+      {"object array stored as a blob",
+       [](Replay &r) {
+         return std::vector<std::string>{
+             "--library", "capture",
+             r.writeCapture(objectArrayAsBlob()).string()};
+       },
+       "an object array is never stored as a blob"},
+      {"object array stored as a blob, emitted as C",
+       [](Replay &r) {
+         return std::vector<std::string>{
+             "--emit-c", (r.dir / "emitted").string(),
+             r.writeCapture(objectArrayAsBlob()).string()};
+       },
+       "an object array is never stored as a blob"},
       {"bad render count",
        [](Replay &r) {
          return std::vector<std::string>{"--renders", "-1",
