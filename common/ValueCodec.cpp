@@ -62,14 +62,25 @@ constexpr TypeRow kTypeRows[] = {{0, "ANARI_UNKNOWN", 1},
 #undef CAPTURE_TEXT_TYPE
 constexpr size_t kTypeCount = sizeof(kTypeRows) / sizeof(kTypeRows[0]);
 
+// Type names share "ANARI_"; their length and their last and middle bytes
+// tell them apart well enough for a hash that takes a few instructions.
 uint64_t nameHash(std::string_view name)
 {
-  uint64_t h = 14695981039346656037ull;
-  for (const char c : name) {
-    h ^= uint8_t(c);
-    h *= 1099511628211ull;
+  const size_t n = name.size();
+  if (n < 8) {
+    uint64_t h = 14695981039346656037ull;
+    for (const char c : name) {
+      h ^= uint8_t(c);
+      h *= 1099511628211ull;
+    }
+    return h;
   }
-  return h;
+  uint64_t last, middle;
+  std::memcpy(&last, name.data() + n - 8, 8);
+  std::memcpy(&middle, name.data() + (n - 8) / 2, 8);
+  uint64_t h = (last * 0x9e3779b97f4a7c15ull) ^
+               (middle * 0xc2b2ae3d27d4eb4full) ^ (uint64_t(n) << 1);
+  return h ^ (h >> 29) ^ (h >> 47);
 }
 
 // The types in code order, and an open hash table of them by name: the
@@ -79,6 +90,7 @@ struct Types
   static constexpr size_t kSlots = 512;
   std::array<TypeInfo, kTypeCount> byCode{};
   std::array<uint16_t, kSlots> slots{}; // index + 1, 0 for free
+  std::array<size_t, kTypeCount> lengths{};
 
   Types()
   {
@@ -86,6 +98,7 @@ struct Types
       const TypeRow &row = kTypeRows[i];
       byCode[i] =
           TypeInfo{row.code, row.name, row.components, layoutOfName(row.name)};
+      lengths[i] = std::strlen(row.name);
       size_t at = nameHash(row.name) & (kSlots - 1);
       while (slots[at] != 0)
         at = (at + 1) & (kSlots - 1);
@@ -139,7 +152,8 @@ const TypeInfo *typeNamed(std::string_view name)
     if (slot == 0)
       return nullptr;
     const TypeInfo &info = t.byCode[slot - 1];
-    if (name == info.name)
+    if (name.size() == t.lengths[slot - 1] &&
+        std::memcmp(name.data(), info.name, name.size()) == 0)
       return &info;
   }
 }
@@ -468,12 +482,65 @@ bool readElementText(const Layout &layout, std::string_view text,
                      });
 }
 
+namespace {
+
+// Whether a text of the float grammar is a finite value of the width: from
+// its decimal magnitude where that settles it, else by reading it.
+bool floatFits(std::string_view text, uint64_t componentBytes, bool large,
+               long magnitude)
+{
+  if (!large)
+    return true; // a tiny value reads as a denormal or a zero
+  const long safe = componentBytes == 8 ? 307 : componentBytes == 4 ? 37 : 3;
+  if (magnitude <= safe)
+    return true;
+  if (magnitude > safe + 1)
+    return false;
+  double value;
+  return readFloatText(text, componentBytes, value);
+}
+
+// The float grammar and range without the value, for checking only.
+bool isFloatText(std::string_view text, uint64_t componentBytes)
+{
+  if (componentBytes != 2 && componentBytes != 4 && componentBytes != 8)
+    return false;
+  if (text.size() <= 4 && (text == "nan" || text == "inf" || text == "-inf"))
+    return true;
+  bool large = false;
+  long magnitude = 0;
+  return scanFloat(text, large, magnitude) &&
+         floatFits(text, componentBytes, large, magnitude);
+}
+
+// One component's text checked against the layout, without its value.
+bool isComponentText(const Layout &layout, std::string_view text)
+{
+  switch (layout.kind) {
+  case Layout::Float:
+    return isFloatText(text, layout.componentBytes);
+  case Layout::Int: {
+    int64_t value;
+    return readIntText(text, layout.componentBytes, value);
+  }
+  case Layout::UInt: {
+    uint64_t value;
+    return readUIntText(text, layout.componentBytes, value);
+  }
+  case Layout::Bool:
+    return text == "true" || text == "false";
+  default:
+    return false;
+  }
+}
+
+} // namespace
+
 bool isElementText(const Layout &layout, std::string_view text)
 {
-  ComponentValue value;
   return forEachPart(text, layout.components,
                      [&](uint64_t, std::string_view part) {
-                       return readComponentText(layout, part, value);
+                       return isComponentText(layout, part);
                      });
 }
 
