@@ -762,16 +762,31 @@ bool readQuoted(std::string_view text, std::string *out)
 
 // ------------------------------------------------------------- references
 
+namespace {
+
+// Per byte: 0 where no ID may hold it, 2 for '@', 1 for any other.
+struct IdBytes
+{
+  uint8_t kind[256];
+  constexpr IdBytes() : kind()
+  {
+    for (int b = 0; b < 256; ++b)
+      kind[b] = b <= 0x20 || b == 0x7f || b == '"' ? 0 : b == '@' ? 2 : 1;
+  }
+};
+constexpr IdBytes kIdBytes;
+
+} // namespace
+
 bool isObjectIdText(std::string_view text)
 {
-  bool at = false;
+  unsigned all = 1, any = 0;
   for (const char c : text) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (byte <= 0x20 || byte == 0x7f || byte == '"')
-      return false;
-    at = at || c == '@';
+    const unsigned kind = kIdBytes.kind[uint8_t(c)];
+    all &= kind != 0;
+    any |= kind;
   }
-  return at;
+  return all && (any & 2) && !text.empty();
 }
 
 bool isReferenceText(std::string_view text)

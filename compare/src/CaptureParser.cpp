@@ -307,7 +307,7 @@ private:
         return failWith(fail(entryLine, "expected '<name> <value>'"));
       Entry &entry = m_entries.add();
       entry.name = text.substr(0, nameEnd);
-      if (!noteName(block, kind, entry.name, entryLine))
+      if (!noteName(block, kind, entry.name, entryLine, m_entries.size() - 1))
         return false;
       const std::string_view rest = text.substr(nameEnd + 1);
       if (untypedEntries) {
@@ -339,7 +339,7 @@ private:
         return false;
     }
     block.entries = m_entries.finish();
-    if (!checkNames(block, kind))
+    if (!checkNames(block, kind, headerLine))
       return false;
     if (kind == BlockKind::Array && !checkArray(block, headerLine))
       return false;
@@ -350,7 +350,7 @@ private:
   // order, which needs no more than the previous name to check; any other
   // order is checked at the block's end.
   bool noteName(const Block &block, BlockKind kind, std::string_view name,
-                size_t line)
+                size_t line, size_t index)
   {
     if (kind == BlockKind::Array) {
       const int field = arrayFieldOf(name);
@@ -361,15 +361,21 @@ private:
       if (m_arrayLines[field] != 0)
         return failWith(twice(block, name, line));
       m_arrayLines[field] = line;
+      m_arrayIndex[field] = index;
       return true;
     }
-    if (m_names.empty() || m_names.back().name < name) {
-      m_names.push_back(NameLine{name, line});
-      return true;
-    }
-    m_names.push_back(NameLine{name, line});
-    m_unsorted = true;
+    if (!m_unsorted && index > 0 && !ascending(m_previousName, name))
+      m_unsorted = true;
+    m_previousName = name;
     return true;
+  }
+
+  // Byte order; most names part at their first byte.
+  static bool ascending(std::string_view x, std::string_view y)
+  {
+    if (!x.empty() && !y.empty() && x[0] != y[0])
+      return uint8_t(x[0]) < uint8_t(y[0]);
+    return x < y;
   }
 
   std::string twice(const Block &block, std::string_view name, size_t line)
@@ -378,31 +384,33 @@ private:
                           quoted(block.id));
   }
 
-  bool checkNames(const Block &block, BlockKind kind)
+  bool checkNames(const Block &block, BlockKind kind, size_t headerLine)
   {
-    if (kind == BlockKind::Array)
+    if (kind == BlockKind::Array || !m_unsorted)
       return true;
-    bool ok = true;
-    if (m_unsorted) {
-      std::stable_sort(
-          m_names.begin(), m_names.end(),
-          [](const NameLine &x, const NameLine &y) { return x.name < y.name; });
-      // The first line that repeats a name, in file order.
-      size_t first = 0;
-      std::string_view name;
-      for (size_t i = 1; i < m_names.size(); ++i) {
-        if (m_names[i].name == m_names[i - 1].name &&
-            (first == 0 || m_names[i].line < first)) {
-          first = m_names[i].line;
-          name = m_names[i].name;
-        }
-      }
-      if (first != 0)
-        ok = failWith(twice(block, name, first));
-    }
-    m_names.clear();
     m_unsorted = false;
-    return ok;
+    // Names out of order: rare enough to sort them. The first entry in file
+    // order that repeats an earlier name is the error.
+    std::vector<const Entry *> byName;
+    byName.reserve(block.entries.size());
+    for (const Entry &entry : block.entries)
+      byName.push_back(&entry);
+    std::stable_sort(
+        byName.begin(), byName.end(),
+        [](const Entry *x, const Entry *y) { return x->name < y->name; });
+    const Entry *first = nullptr;
+    for (size_t i = 1; i < byName.size(); ++i) {
+      if (byName[i]->name == byName[i - 1]->name &&
+          (!first || byName[i] < first))
+        first = byName[i];
+    }
+    if (!first)
+      return true;
+    // Its line: the line feeds between the block's header and the entry.
+    const size_t line =
+        headerLine +
+        size_t(std::count(block.id.data(), first->name.data(), '\n'));
+    return failWith(twice(block, first->name, line));
   }
 
   // The value of an entry line read against its type.
@@ -412,6 +420,13 @@ private:
     switch (kind) {
     case BlockKind::Object:
     case BlockKind::Device: {
+      // References are most entries of a capture; isObjectType knows their
+      // type names without a lookup.
+      if (isObjectType(entry.type)) {
+        if (entry.isList || !capture_text::isReferenceText(entry.value))
+          return failWith(fail(line, notAValue(entry.value, entry.type)));
+        return true;
+      }
       const capture_text::TypeInfo *type = capture_text::typeNamed(entry.type);
       if (!type)
         return failWith(fail(line, quoted(entry.type) + " is not a type name"));
@@ -457,12 +472,15 @@ private:
       return failWith(fail(headerLine, "the array block " + quoted(block.id) +
                                            " has no " + what));
     };
-    const Entry *type = block.find("elementType");
-    const Entry *dimensions = block.find("dimensions");
-    const Entry *data = block.find("data");
-    const Entry *count = block.find("count");
-    const Entry *blob = block.find("blob");
-    const Entry *extremes[2] = {block.find("min"), block.find("max")};
+    const auto field = [&](ArrayField f) {
+      return m_arrayLines[f] ? &block.entries[m_arrayIndex[f]] : nullptr;
+    };
+    const Entry *type = field(kElementType);
+    const Entry *dimensions = field(kDimensions);
+    const Entry *data = field(kData);
+    const Entry *count = field(kCount);
+    const Entry *blob = field(kBlob);
+    const Entry *extremes[2] = {field(kMin), field(kMax)};
     if (!type)
       return lacks("elementType");
     if (!dimensions)
@@ -487,7 +505,7 @@ private:
       }
       if (!data->isList)
         return failAt(kData, quoted(data->value) + " is not a data list, '['");
-      return checkDataLength(block, m_arrayLines[kData]) &&
+      return checkDataLength(*data, *dimensions, m_arrayLines[kData]) &&
              checkItems(*data, *info, m_arrayLines[kData]);
     }
     if (!blob)
@@ -568,14 +586,11 @@ private:
   }
 
   // An inline data list holds exactly the elements its dimensions call for.
-  bool checkDataLength(const Block &block, size_t dataLine)
+  bool checkDataLength(const Entry &data, const Entry &dimensions,
+                       size_t dataLine)
   {
-    const Entry *data = block.find("data");
-    const Entry *dimensions = block.find("dimensions");
-    if (!data || !data->isList || !dimensions)
-      return true;
-    const std::optional<uint64_t> count = elementCountOf(dimensions->value);
-    const uint64_t items = data->items.size();
+    const std::optional<uint64_t> count = elementCountOf(dimensions.value);
+    const uint64_t items = data.items.size();
     if (count && *count == items)
       return true;
     const std::string called =
@@ -617,19 +632,15 @@ private:
     return true;
   }
 
-  struct NameLine
-  {
-    std::string_view name;
-    size_t line;
-  };
-
   Lines m_lines;
-  // The names of the block being read, with their lines, and whether they
-  // came in ascending order.
-  std::vector<NameLine> m_names;
+  // The last name of the block being read, and whether its names have come
+  // in ascending order so far.
+  std::string_view m_previousName;
   bool m_unsorted{false};
-  // The line of each field of the array block being read, 0 for none.
+  // The line of each field of the array block being read, 0 for none, and
+  // its place among the block's entries.
   size_t m_arrayLines[kArrayFields]{};
+  size_t m_arrayIndex[kArrayFields]{};
   Model &m_model;
   std::string &m_error;
   // The entries of the block being read and the items of the list being
