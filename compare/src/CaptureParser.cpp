@@ -289,8 +289,8 @@ private:
     for (;;) {
       std::string_view text;
       if (!m_lines.next(text)) {
-        return failWith(fail(headerLine, "the block '" + std::string(block.id) +
-                                             "' is not closed"));
+        return failWith(fail(headerLine, "the block " + quoted(block.id) +
+                                             " is not closed"));
       }
       if (text.empty())
         continue;
@@ -622,12 +622,11 @@ private:
       m_model.frameId = block.id;
     const std::string_view id = block.id;
     if (block.type.size() == id.size()) {
-      return failWith(
-          fail(headerLine, "'" + std::string(id) + "' is not an ID, 'type@n'"));
+      return failWith(fail(headerLine, quoted(id) + " is not an ID, 'type@n'"));
     }
     if (!m_model.objects.insert(std::move(block))) {
       return failWith(
-          fail(headerLine, "the ID '" + std::string(id) + "' is used twice"));
+          fail(headerLine, "the ID " + quoted(id) + " is used twice"));
     }
     return true;
   }

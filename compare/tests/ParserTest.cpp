@@ -609,6 +609,10 @@ INSTANTIATE_TEST_SUITE_P(
                            kFrame,
                        "line 6: the name 'anariNewFrame' is given twice in "
                        "'calls'"},
+        ParseErrorCase{"idWithANulUsedTwice",
+                       "anari-capture 2\n" + kFrame +
+                           std::string("g@\0\x01 {\n}\ng@\0\x01 {\n}\n", 18),
+                       "line 6: the ID 'g@\\x00\\x01' is used twice"},
         ParseErrorCase{"callsTotal",
                        "anari-capture 2\ncalls {\n  total 2\n"
                        "  anariNewFrame 1\n  total 1\n}\n" +
