@@ -170,7 +170,8 @@ int arrayFieldOf(std::string_view name)
   return -1;
 }
 
-// "(a)", "(a, b)" or "(a, b, c)" of unsigned sizes.
+// "(a)", "(a, b)" or "(a, b, c)" of unsigned sizes; count is their product,
+// UINT64_MAX when that does not fit in 64 bits.
 bool readDimensions(std::string_view text, uint64_t &count)
 {
   if (text.size() < 3 || text.front() != '(' || text.back() != ')')
