@@ -78,16 +78,19 @@ uint64_t nameHash(std::string_view name)
   uint64_t last, middle;
   std::memcpy(&last, name.data() + n - 8, 8);
   std::memcpy(&middle, name.data() + (n - 8) / 2, 8);
-  uint64_t h = (last * 0x9e3779b97f4a7c15ull) ^
-               (middle * 0xc2b2ae3d27d4eb4full) ^ (uint64_t(n) << 1);
-  return h ^ (h >> 29) ^ (h >> 47);
+  uint64_t h = last ^ (middle << 29 | middle >> 35) ^ n;
+  h ^= h >> 33;
+  h *= 0xff51afd7ed558ccdull;
+  h ^= h >> 33;
+  h *= 0xc4ceb9fe1a85ec53ull;
+  return h ^ (h >> 33);
 }
 
 // The types in code order, and an open hash table of them by name: the
 // parser looks up the type of every entry.
 struct Types
 {
-  static constexpr size_t kSlots = 512;
+  static constexpr size_t kSlots = 1024;
   std::array<TypeInfo, kTypeCount> byCode{};
   std::array<uint16_t, kSlots> slots{}; // index + 1, 0 for free
   std::array<size_t, kTypeCount> lengths{};
@@ -106,6 +109,25 @@ struct Types
     }
   }
 };
+
+// Whether a name of at least 8 bytes equals a table name of its length:
+// word by word, the last word overlapping, in place of a library call.
+bool sameBytes(std::string_view name, const char *known)
+{
+  const size_t n = name.size();
+  if (n < 8)
+    return std::memcmp(name.data(), known, n) == 0;
+  uint64_t x, y;
+  for (size_t i = 0; i + 8 <= n; i += 8) {
+    std::memcpy(&x, name.data() + i, 8);
+    std::memcpy(&y, known + i, 8);
+    if (x != y)
+      return false;
+  }
+  std::memcpy(&x, name.data() + n - 8, 8);
+  std::memcpy(&y, known + n - 8, 8);
+  return x == y;
+}
 
 const Types &types()
 {
@@ -152,8 +174,7 @@ const TypeInfo *typeNamed(std::string_view name)
     if (slot == 0)
       return nullptr;
     const TypeInfo &info = t.byCode[slot - 1];
-    if (name.size() == t.lengths[slot - 1] &&
-        std::memcmp(name.data(), info.name, name.size()) == 0)
+    if (name.size() == t.lengths[slot - 1] && sameBytes(name, info.name))
       return &info;
   }
 }
@@ -271,7 +292,8 @@ namespace {
 // The float grammar; on success, whether the magnitude is at least 1 in
 // the decimal exponent sense (so an out-of-range text is an overflow) and
 // the decimal exponent of the leading digit (rough, for quick range tests).
-bool scanFloat(std::string_view text, bool &large, long &magnitude)
+[[gnu::always_inline]] inline bool scanFloat(std::string_view text, bool &large,
+                                             long &magnitude)
 {
   const char *p = text.data();
   const char *end = p + text.size();
@@ -501,7 +523,8 @@ bool floatFits(std::string_view text, uint64_t componentBytes, bool large,
 }
 
 // The float grammar and range without the value, for checking only.
-bool isFloatText(std::string_view text, uint64_t componentBytes)
+[[gnu::always_inline]] inline bool isFloatText(std::string_view text,
+                                               uint64_t componentBytes)
 {
   if (componentBytes != 2 && componentBytes != 4 && componentBytes != 8)
     return false;
@@ -513,35 +536,37 @@ bool isFloatText(std::string_view text, uint64_t componentBytes)
          floatFits(text, componentBytes, large, magnitude);
 }
 
-// One component's text checked against the layout, without its value.
-bool isComponentText(const Layout &layout, std::string_view text)
-{
-  switch (layout.kind) {
-  case Layout::Float:
-    return isFloatText(text, layout.componentBytes);
-  case Layout::Int: {
-    int64_t value;
-    return readIntText(text, layout.componentBytes, value);
-  }
-  case Layout::UInt: {
-    uint64_t value;
-    return readUIntText(text, layout.componentBytes, value);
-  }
-  case Layout::Bool:
-    return text == "true" || text == "false";
-  default:
-    return false;
-  }
-}
-
 } // namespace
 
 bool isElementText(const Layout &layout, std::string_view text)
 {
-  return forEachPart(text, layout.components,
-                     [&](uint64_t, std::string_view part) {
-                       return isComponentText(layout, part);
-                     });
+  // One loop per kind, so that each checks its components inline.
+  const uint64_t n = layout.components;
+  const uint64_t bytes = layout.componentBytes;
+  switch (layout.kind) {
+  case Layout::Float:
+    if (bytes != 2 && bytes != 4 && bytes != 8)
+      return false;
+    return forEachPart(text, n, [bytes](uint64_t, std::string_view part) {
+      return isFloatText(part, bytes);
+    });
+  case Layout::Int:
+    return forEachPart(text, n, [bytes](uint64_t, std::string_view part) {
+      int64_t value;
+      return readIntText(part, bytes, value);
+    });
+  case Layout::UInt:
+    return forEachPart(text, n, [bytes](uint64_t, std::string_view part) {
+      uint64_t value;
+      return readUIntText(part, bytes, value);
+    });
+  case Layout::Bool:
+    return forEachPart(text, n, [](uint64_t, std::string_view part) {
+      return part == "true" || part == "false";
+    });
+  default:
+    return false;
+  }
 }
 
 namespace {
