@@ -129,10 +129,12 @@ bool sameBytes(std::string_view name, const char *known)
   return x == y;
 }
 
+// Built before main, so that a lookup takes no guard of a local static.
+const Types kTypes;
+
 const Types &types()
 {
-  static const Types table;
-  return table;
+  return kTypes;
 }
 
 } // namespace
@@ -544,12 +546,31 @@ bool isElementText(const Layout &layout, std::string_view text)
   const uint64_t n = layout.components;
   const uint64_t bytes = layout.componentBytes;
   switch (layout.kind) {
-  case Layout::Float:
+  case Layout::Float: {
     if (bytes != 2 && bytes != 4 && bytes != 8)
       return false;
-    return forEachPart(text, n, [bytes](uint64_t, std::string_view part) {
-      return isFloatText(part, bytes);
-    });
+    if (n == 1)
+      return isFloatText(text, bytes);
+    // The loop of forEachPart, written out so that the float check stays
+    // inline.
+    if (text.size() < 2 || text.front() != '(' || text.back() != ')')
+      return false;
+    const char *p = text.data() + 1;
+    const char *end = text.data() + text.size() - 1;
+    for (uint64_t i = 0; i < n; ++i) {
+      const char *start = p;
+      while (p < end && *p != ',')
+        ++p;
+      if (!isFloatText(std::string_view(start, size_t(p - start)), bytes))
+        return false;
+      if (i + 1 == n)
+        return p == end;
+      if (end - p < 2 || p[1] != ' ')
+        return false;
+      p += 2;
+    }
+    return false;
+  }
   case Layout::Int:
     return forEachPart(text, n, [bytes](uint64_t, std::string_view part) {
       int64_t value;

@@ -421,6 +421,13 @@ private:
     switch (kind) {
     case BlockKind::Object:
     case BlockKind::Device: {
+      // References are most entries of a capture; isObjectType knows their
+      // type names without a lookup.
+      if (isObjectType(entry.type)) {
+        if (entry.isList || !capture_text::isReferenceText(entry.value))
+          return failWith(fail(line, notAValue(entry.value, entry.type)));
+        return true;
+      }
       const capture_text::TypeInfo *type = capture_text::typeNamed(entry.type);
       if (!type)
         return failWith(fail(line, quoted(entry.type) + " is not a type name"));
