@@ -130,7 +130,8 @@ void FloatBlobs(benchmark::State &state)
   const std::string blocks = "frame@0 {\n  data ANARI_ARRAY1D array1d@0\n}\n"
                              "array1d@0 {\n  elementType ANARI_FLOAT32\n"
                              "  dimensions (" +
-                             std::to_string(count) + ")\n  blob ";
+                             std::to_string(count) + ")\n  count " +
+                             std::to_string(count) + "\n  blob ";
   Capture e = capture("anari-capture 2\n" + blocks + "00000000000000a1\n}\n");
   Capture a = capture("anari-capture 2\n" + blocks + "00000000000000b2\n}\n");
   const std::filesystem::path dir =

@@ -3,7 +3,7 @@
 #include "Elements.h"
 #include "InvalidCapture.h"
 
-#include "capture_text/TypeCodes.h"
+#include "capture_text/ValueCodec.h"
 
 #include <algorithm>
 #include <charconv>
@@ -188,8 +188,9 @@ bool readSizes(std::string_view dimensions, std::vector<uint64_t> &sizes)
 void verifyBlob(const Capture &capture, int side, const std::string &name,
                 std::string_view elementType, std::string_view dimensions)
 {
-  uint32_t code = 0;
-  if (!capture_text::typeCodeOf(elementType, code)) {
+  const capture_text::TypeInfo *type = capture_text::typeNamed(elementType);
+  const uint32_t code = type ? type->code : 0;
+  if (code == 0) {
     throw InvalidCapture(blobOf(name, side) +
                          " cannot be verified: its element type '" +
                          std::string(elementType) + "' has no known code");

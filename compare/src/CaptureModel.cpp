@@ -3,6 +3,8 @@
 #include "ParserText.h"
 #include "TupleParts.h"
 
+#include "capture_text/ValueCodec.h"
+
 #include <algorithm>
 #include <array>
 #include <cstring>
@@ -316,37 +318,6 @@ void *ModelArena::fresh(size_t bytes)
 
 namespace {
 
-struct Suffix
-{
-  const char *text;
-  uint64_t components;
-};
-
-constexpr std::array<Suffix, 22> kSuffixes{{
-    {"", 1},          {"_VEC2", 2},      {"_VEC3", 3},    {"_VEC4", 4},
-    {"_BOX1", 2},     {"_BOX2", 4},      {"_BOX3", 6},    {"_BOX4", 8},
-    {"_REGION1", 2},  {"_REGION2", 4},   {"_REGION3", 6}, {"_REGION4", 8},
-    {"_MAT2", 4},     {"_MAT3", 9},      {"_MAT4", 16},   {"_MAT2x3", 6},
-    {"_MAT3x4", 12},  {"_QUAT_IJKW", 4}, {"_R_SRGB", 1},  {"_RA_SRGB", 2},
-    {"_RGB_SRGB", 3}, {"_RGBA_SRGB", 4},
-}};
-
-struct Prefix
-{
-  const char *text;
-  Layout::Kind kind;
-};
-
-// Tried in this order: "ANARI_UFIXED" before "ANARI_FIXED" does not matter
-// for correctness, but "ANARI_UINT" must come before "ANARI_INT".
-constexpr std::array<Prefix, 5> kPrefixes{{
-    {"ANARI_FLOAT", Layout::Float},
-    {"ANARI_UFIXED", Layout::UInt},
-    {"ANARI_FIXED", Layout::Int},
-    {"ANARI_UINT", Layout::UInt},
-    {"ANARI_INT", Layout::Int},
-}};
-
 constexpr std::array<std::string_view, 18> kObjectTypes{{
     "ANARI_OBJECT",
     "ANARI_ARRAY",
@@ -377,35 +348,7 @@ bool isDigit(char c)
 
 Layout layoutOf(std::string_view typeName)
 {
-  if (typeName == "ANARI_BOOL")
-    return Layout{Layout::Bool, 1, 1};
-
-  for (const Prefix &prefix : kPrefixes) {
-    const size_t length = std::strlen(prefix.text);
-    if (typeName.compare(0, length, prefix.text) != 0 ||
-        typeName.size() <= length || !isDigit(typeName[length]))
-      continue;
-    // The bit width, read exactly; a width beyond 64 bits is no layout.
-    uint64_t bits = 0;
-    bool fits = true;
-    size_t pos = length;
-    for (; pos < typeName.size() && isDigit(typeName[pos]); ++pos) {
-      const uint64_t digit = uint64_t(typeName[pos] - '0');
-      if (bits > (UINT64_MAX - digit) / 10)
-        fits = false;
-      else
-        bits = bits * 10 + digit;
-    }
-    if (!fits)
-      return Layout{};
-    const std::string_view suffix = typeName.substr(pos);
-    for (const Suffix &entry : kSuffixes) {
-      if (suffix == entry.text)
-        return Layout{prefix.kind, entry.components, bits / 8};
-    }
-    return Layout{};
-  }
-  return Layout{};
+  return capture_text::layoutOfName(typeName);
 }
 
 namespace {

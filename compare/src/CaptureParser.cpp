@@ -2,6 +2,11 @@
 
 #include "ParserText.h"
 
+#include "capture_text/BlobName.h"
+#include "capture_text/PrintableText.h"
+#include "capture_text/ValueCodec.h"
+
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -9,6 +14,7 @@
 #include <stdexcept>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 namespace anari::velcomp::detail {
 
@@ -124,9 +130,73 @@ bool isBrokenTuple(std::string_view value)
   return (value.front() == '(') != (value.back() == ')');
 }
 
+// Capture text quoted in a message, its control bytes escaped.
+std::string quoted(std::string_view text)
+{
+  return "'" + capture_text::printableText(text) + "'";
+}
+
 std::string brokenTuple(std::string_view value)
 {
-  return "'" + std::string(value) + "' is not a tuple, '(a, b, ...)'";
+  return quoted(value) + " is not a tuple, '(a, b, ...)'";
+}
+
+std::string notAValue(std::string_view value, std::string_view type)
+{
+  return quoted(value) + " is not a value of type " +
+         capture_text::printableText(type);
+}
+
+// The fields of an array block, each at most once.
+enum ArrayField : unsigned
+{
+  kElementType,
+  kDimensions,
+  kData,
+  kCount,
+  kMin,
+  kMax,
+  kBlob,
+  kArrayFields
+};
+constexpr std::string_view kArrayFieldNames[kArrayFields] = {
+    "elementType", "dimensions", "data", "count", "min", "max", "blob"};
+
+int arrayFieldOf(std::string_view name)
+{
+  for (unsigned i = 0; i < kArrayFields; ++i) {
+    if (name == kArrayFieldNames[i])
+      return int(i);
+  }
+  return -1;
+}
+
+// "(a)", "(a, b)" or "(a, b, c)" of unsigned sizes; count is their product,
+// UINT64_MAX when that does not fit in 64 bits.
+bool readDimensions(std::string_view text, uint64_t &count)
+{
+  if (text.size() < 3 || text.front() != '(' || text.back() != ')')
+    return false;
+  const uint64_t n = 1 + uint64_t(std::count(text.begin(), text.end(), ','));
+  if (n > 3)
+    return false;
+  const std::string_view parts =
+      n == 1 ? text.substr(1, text.size() - 2) : text;
+  count = 1;
+  bool overflow = false;
+  const bool ok =
+      capture_text::forEachPart(parts, n, [&](uint64_t, std::string_view part) {
+        uint64_t size;
+        if (!capture_text::readUIntText(part, 8, size))
+          return false;
+        if (size != 0 && count > UINT64_MAX / size)
+          overflow = true;
+        count *= size;
+        return true;
+      });
+  if (overflow)
+    count = UINT64_MAX;
+  return ok;
 }
 
 // What the parser does with the entries of a block, by its ID and type.
@@ -216,13 +286,13 @@ private:
     const BlockKind kind = kindOf(block);
     const bool untypedEntries =
         kind == BlockKind::Array || kind == BlockKind::Calls;
-    size_t dataLine = 0; // the line of the array's first data entry
+    std::fill(std::begin(m_arrayLines), std::end(m_arrayLines), 0);
     m_entries.start();
     for (;;) {
       std::string_view text;
       if (!m_lines.next(text)) {
-        return failWith(fail(headerLine, "the block '" + std::string(block.id) +
-                                             "' is not closed"));
+        return failWith(fail(headerLine, "the block " + quoted(block.id) +
+                                             " is not closed"));
       }
       if (text.empty())
         continue;
@@ -239,6 +309,8 @@ private:
         return failWith(fail(entryLine, "expected '<name> <value>'"));
       Entry &entry = m_entries.add();
       entry.name = text.substr(0, nameEnd);
+      if (!noteName(block, kind, entry.name, entryLine, m_entries.size() - 1))
+        return false;
       const std::string_view rest = text.substr(nameEnd + 1);
       if (untypedEntries) {
         entry.value = rest;
@@ -265,13 +337,236 @@ private:
       } else if (isBrokenTuple(entry.value)) {
         return failWith(fail(entryLine, brokenTuple(entry.value)));
       }
-      if (dataLine == 0 && equals(entry.name, "data"))
-        dataLine = entryLine;
+      if (!checkEntry(kind, entry, entryLine))
+        return false;
     }
     block.entries = m_entries.finish();
-    if (kind == BlockKind::Array && !checkDataLength(block, dataLine))
+    if (!checkNames(block, kind, headerLine))
+      return false;
+    if (kind == BlockKind::Array && !checkArray(block, headerLine))
       return false;
     return place(std::move(block), kind, headerLine);
+  }
+
+  // Names must be unique in a block. The device writes them in ascending
+  // order, which needs no more than the previous name to check; any other
+  // order is checked at the block's end.
+  bool noteName(const Block &block, BlockKind kind, std::string_view name,
+                size_t line, size_t index)
+  {
+    if (kind == BlockKind::Array) {
+      const int field = arrayFieldOf(name);
+      if (field < 0) {
+        return failWith(
+            fail(line, quoted(name) + " is not a field of an array block"));
+      }
+      if (m_arrayLines[field] != 0)
+        return failWith(twice(block, name, line));
+      m_arrayLines[field] = line;
+      m_arrayIndex[field] = index;
+      return true;
+    }
+    if (!m_unsorted && index > 0 && !ascending(m_previousName, name))
+      m_unsorted = true;
+    m_previousName = name;
+    return true;
+  }
+
+  // Byte order; most names part at their first byte.
+  static bool ascending(std::string_view x, std::string_view y)
+  {
+    if (!x.empty() && !y.empty() && x[0] != y[0])
+      return uint8_t(x[0]) < uint8_t(y[0]);
+    return x < y;
+  }
+
+  std::string twice(const Block &block, std::string_view name, size_t line)
+  {
+    return fail(line, "the name " + quoted(name) + " is given twice in " +
+                          quoted(block.id));
+  }
+
+  bool checkNames(const Block &block, BlockKind kind, size_t headerLine)
+  {
+    if (kind == BlockKind::Array || !m_unsorted)
+      return true;
+    m_unsorted = false;
+    // Names out of order: rare enough to sort them. The first entry in file
+    // order that repeats an earlier name is the error.
+    std::vector<const Entry *> byName;
+    byName.reserve(block.entries.size());
+    for (const Entry &entry : block.entries)
+      byName.push_back(&entry);
+    std::stable_sort(
+        byName.begin(), byName.end(),
+        [](const Entry *x, const Entry *y) { return x->name < y->name; });
+    const Entry *first = nullptr;
+    for (size_t i = 1; i < byName.size(); ++i) {
+      if (byName[i]->name == byName[i - 1]->name &&
+          (!first || byName[i] < first))
+        first = byName[i];
+    }
+    if (!first)
+      return true;
+    // Its line: the line feeds between the block's header and the entry.
+    const size_t line =
+        headerLine +
+        size_t(std::count(block.id.data(), first->name.data(), '\n'));
+    return failWith(twice(block, first->name, line));
+  }
+
+  // The value of an entry line read against its type.
+  bool checkEntry(BlockKind kind, const Entry &entry, size_t line)
+  {
+    using capture_text::ValueForm;
+    switch (kind) {
+    case BlockKind::Object:
+    case BlockKind::Device: {
+      // References are most entries of a capture; isObjectType knows their
+      // type names without a lookup.
+      if (isObjectType(entry.type)) {
+        if (entry.isList || !capture_text::isReferenceText(entry.value))
+          return failWith(fail(line, notAValue(entry.value, entry.type)));
+        return true;
+      }
+      const capture_text::TypeInfo *type = capture_text::typeNamed(entry.type);
+      if (!type)
+        return failWith(fail(line, quoted(entry.type) + " is not a type name"));
+      const ValueForm form = capture_text::parameterForm(*type);
+      if (form == ValueForm::StringList) {
+        if (!entry.isList)
+          return failWith(fail(line, notAValue(entry.value, entry.type)));
+        for (size_t i = 0; i < entry.items.size(); ++i) {
+          if (!capture_text::readQuoted(entry.items[i], nullptr))
+            return failWith(
+                fail(line + 1 + i, notAValue(entry.items[i], "ANARI_STRING")));
+        }
+        return true;
+      }
+      if (entry.isList || !capture_text::isValueText(form, *type, entry.value))
+        return failWith(fail(line, notAValue(entry.value, entry.type)));
+      return true;
+    }
+    case BlockKind::Calls: {
+      uint64_t count;
+      if (entry.isList || !capture_text::readUIntText(entry.value, 8, count))
+        return failWith(fail(line, quoted(entry.value) + " is not a count"));
+      return true;
+    }
+    case BlockKind::Array:
+    case BlockKind::Warnings:
+      return true;
+    }
+    return true;
+  }
+
+  bool failAt(ArrayField field, const std::string &message)
+  {
+    return failWith(fail(m_arrayLines[field], message));
+  }
+
+  // The fields of an array block against one another: the element type
+  // and the dimensions, then either a data list of such elements or the
+  // count and blob (with its extremes) of a value array.
+  bool checkArray(const Block &block, size_t headerLine)
+  {
+    const auto lacks = [&](const char *what) {
+      return failWith(fail(headerLine, "the array block " + quoted(block.id) +
+                                           " has no " + what));
+    };
+    const auto field = [&](ArrayField f) {
+      return m_arrayLines[f] ? &block.entries[m_arrayIndex[f]] : nullptr;
+    };
+    const Entry *type = field(kElementType);
+    const Entry *dimensions = field(kDimensions);
+    const Entry *data = field(kData);
+    const Entry *count = field(kCount);
+    const Entry *blob = field(kBlob);
+    const Entry *extremes[2] = {field(kMin), field(kMax)};
+    if (!type)
+      return lacks("elementType");
+    if (!dimensions)
+      return lacks("dimensions");
+    const capture_text::TypeInfo *info =
+        type->isList ? nullptr : capture_text::typeNamed(type->value);
+    if (!info)
+      return failAt(kElementType, quoted(type->value) + " is not a type name");
+    uint64_t elements = 0;
+    if (dimensions->isList || !readDimensions(dimensions->value, elements)) {
+      return failAt(kDimensions, quoted(dimensions->value) +
+                                     " is not 1 to 3 sizes, '(a, b, c)'");
+    }
+    if (data) {
+      if (count || blob || extremes[0] || extremes[1]) {
+        const ArrayField other = count         ? kCount
+                                 : blob        ? kBlob
+                                 : extremes[0] ? kMin
+                                               : kMax;
+        return failAt(other, "an array block with a data list has no " +
+                                 std::string(kArrayFieldNames[other]));
+      }
+      if (!data->isList)
+        return failAt(kData, quoted(data->value) + " is not a data list, '['");
+      return checkDataLength(*data, *dimensions, m_arrayLines[kData]) &&
+             checkItems(*data, *info, m_arrayLines[kData]);
+    }
+    if (!blob)
+      return lacks("data list and no blob");
+    if (elements == UINT64_MAX) {
+      return failAt(kDimensions, quoted(dimensions->value) +
+                                     " calls for more elements than 64 bits "
+                                     "count");
+    }
+    if (capture_text::isObjectTypeCode(info->code)) {
+      return failAt(kBlob, "an object array is never stored as a blob, "
+                           "its elements are listed");
+    }
+    if (!count)
+      return lacks("count");
+    uint64_t n;
+    if (count->isList || !capture_text::readUIntText(count->value, 8, n))
+      return failAt(kCount, quoted(count->value) + " is not a count");
+    if (n != elements) {
+      return failAt(kCount, "the count " + std::to_string(n) + " is not the " +
+                                std::to_string(elements) +
+                                " its dimensions call for");
+    }
+    for (int i = 0; i < 2; ++i) {
+      const Entry *e = extremes[i];
+      if (e && (e->isList ||
+                capture_text::elementForm(*info) !=
+                    capture_text::ValueForm::Element ||
+                !capture_text::isElementText(info->layout, e->value)))
+        return failAt(i == 0 ? kMin : kMax, notAValue(e->value, info->name));
+    }
+    if (blob->isList || !capture_text::isBlobName(std::string(blob->value))) {
+      return failAt(
+          kBlob, quoted(blob->value) +
+                     " is not a blob name, 16 lower-case hexadecimal digits");
+    }
+    return true;
+  }
+
+  // Every element of a data list read against the element type.
+  bool checkItems(const Entry &data, const capture_text::TypeInfo &type,
+                  size_t dataLine)
+  {
+    using capture_text::ValueForm;
+    const ValueForm form = capture_text::elementForm(type);
+    const capture_text::Layout &layout = type.layout;
+    for (size_t i = 0; i < data.items.size(); ++i) {
+      const std::string_view item = data.items[i];
+      bool ok;
+      if (form == ValueForm::Element)
+        ok = capture_text::isElementText(layout, item);
+      else if (form == ValueForm::Reference)
+        ok = capture_text::isReferenceText(item) || item == "<opaque>";
+      else
+        ok = item == "<opaque>";
+      if (!ok)
+        return failWith(fail(dataLine + 1 + i, notAValue(item, type.name)));
+    }
+    return true;
   }
 
   // The items of a list whose "[" was the last line read, up to its "]".
@@ -293,14 +588,11 @@ private:
   }
 
   // An inline data list holds exactly the elements its dimensions call for.
-  bool checkDataLength(const Block &block, size_t dataLine)
+  bool checkDataLength(const Entry &data, const Entry &dimensions,
+                       size_t dataLine)
   {
-    const Entry *data = block.find("data");
-    const Entry *dimensions = block.find("dimensions");
-    if (!data || !data->isList || !dimensions)
-      return true;
-    const std::optional<uint64_t> count = elementCountOf(dimensions->value);
-    const uint64_t items = data->items.size();
+    const std::optional<uint64_t> count = elementCountOf(dimensions.value);
+    const uint64_t items = data.items.size();
     if (count && *count == items)
       return true;
     const std::string called =
@@ -332,17 +624,24 @@ private:
       m_model.frameId = block.id;
     const std::string_view id = block.id;
     if (block.type.size() == id.size()) {
-      return failWith(
-          fail(headerLine, "'" + std::string(id) + "' is not an ID, 'type@n'"));
+      return failWith(fail(headerLine, quoted(id) + " is not an ID, 'type@n'"));
     }
     if (!m_model.objects.insert(std::move(block))) {
       return failWith(
-          fail(headerLine, "the ID '" + std::string(id) + "' is used twice"));
+          fail(headerLine, "the ID " + quoted(id) + " is used twice"));
     }
     return true;
   }
 
   Lines m_lines;
+  // The last name of the block being read, and whether its names have come
+  // in ascending order so far.
+  std::string_view m_previousName;
+  bool m_unsorted{false};
+  // The line of each field of the array block being read, 0 for none, and
+  // its place among the block's entries.
+  size_t m_arrayLines[kArrayFields]{};
+  size_t m_arrayIndex[kArrayFields]{};
   Model &m_model;
   std::string &m_error;
   // The entries of the block being read and the items of the list being

@@ -2,7 +2,7 @@
 
 #include "FloatTolerance.h"
 
-#include "velcomp/CaptureModel.h"
+#include "capture_text/ValueCodec.h"
 
 #include <algorithm>
 
@@ -44,15 +44,32 @@ DecodedTuples::Span DecodedTuples::decode(std::string_view text)
     if (slot.data == text.data() && slot.length == text.size())
       return slot.span;
   }
-  detail::splitTuple(text, m_split);
-  const Span span{m_parts.size(), m_split.size()};
-  for (std::string_view part : m_split) {
-    double value = 0;
-    const bool readable = parseFloat(part, value);
-    m_parts.push_back(part);
-    m_values.push_back(value);
-    m_readable.push_back(readable);
+  // The parser has read the text as a float tuple of its type: as many
+  // parts as it has commas and one.
+  const uint64_t n =
+      text.empty() || text.front() != '('
+          ? 1
+          : 1 + uint64_t(std::count(text.begin(), text.end(), ','));
+  const size_t begin = m_parts.size();
+  const bool split =
+      capture_text::forEachPart(text, n, [&](uint64_t, std::string_view part) {
+        double value = 0;
+        const bool readable = parseFloat(part, value);
+        m_parts.push_back(part);
+        m_values.push_back(value);
+        m_readable.push_back(readable);
+        return true;
+      });
+  if (!split) {
+    // Not a tuple of the codec's form: one part that reads as no number.
+    m_parts.resize(begin);
+    m_values.resize(begin);
+    m_readable.resize(begin);
+    m_parts.push_back(text);
+    m_values.push_back(0);
+    m_readable.push_back(0);
   }
+  const Span span{begin, m_parts.size() - begin};
   m_slots[at] = Slot{text.data(), text.size(), span};
   ++m_used;
   return span;

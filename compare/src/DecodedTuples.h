@@ -21,8 +21,7 @@ public:
     size_t size{0};
   };
 
-  // The parts of a text as splitTuple gives them, each read by parseFloat
-  // where it can be. Texts are told apart by where they lie, so they must
+  // The parts of a float value text, each read by parseFloat. Texts are told apart by where they lie, so they must
   // stay in place while the store is used.
   Span decode(std::string_view text);
 
@@ -45,7 +44,6 @@ private:
   std::vector<std::string_view> m_parts;
   std::vector<double> m_values;
   std::vector<uint8_t> m_readable;
-  std::vector<std::string_view> m_split;
 };
 
 } // namespace anari::velcomp

@@ -1,10 +1,8 @@
 #include "Elements.h"
 
-#include "FloatTolerance.h"
-#include "TupleParts.h"
+#include "capture_text/ValueCodec.h"
 
 #include <cmath>
-#include <cstdlib>
 #include <cstring>
 
 namespace anari::velcomp {
@@ -128,41 +126,19 @@ bool Elements::components(uint64_t index, std::vector<Scalar> &out) const
     return true;
   }
 
-  // The parts are read as they come; a count other than the layout's
-  // makes the element unreadable.
-  detail::TupleParts parts((*items)[index]);
-  size_t k = 0;
-  for (std::string_view part; parts.next(part); ++k) {
-    if (k == layout.components)
-      return false;
-    switch (layout.kind) {
-    case Layout::Bool:
-      if (part == "true")
-        out[k].uintValue = 1;
-      else if (part != "false")
-        return false;
-      break;
-    case Layout::Int:
-      if (part.empty())
-        return false;
-      out[k].intValue = std::strtoll(std::string(part).c_str(), nullptr, 10);
-      break;
-    case Layout::Float:
-      if (!parseFloat(part, out[k].floatValue))
-        return false;
-      // The text of a half or single element denotes the float it reads
-      // back to, so that it equals the same element read from a blob.
-      if (layout.componentBytes != 8)
-        out[k].floatValue = roundToSingle(out[k].floatValue);
-      break;
-    default:
-      if (part.empty())
-        return false;
-      out[k].uintValue = std::strtoull(std::string(part).c_str(), nullptr, 10);
-      break;
-    }
-  }
-  return k == layout.components;
+  // The texts were read against the element type when the capture was
+  // parsed; the same codec reads their values.
+  return capture_text::forEachPart(
+      (*items)[index], layout.components,
+      [&](uint64_t k, std::string_view part) {
+        capture_text::ComponentValue value;
+        if (!capture_text::readComponentText(layout, part, value))
+          return false;
+        out[k].floatValue = value.floatValue;
+        out[k].intValue = value.intValue;
+        out[k].uintValue = value.uintValue;
+        return true;
+      });
 }
 
 DecodedItems Elements::decodeItems() const

@@ -1,70 +1,14 @@
 #include "FloatTolerance.h"
 
-#include <charconv>
+#include "capture_text/ValueCodec.h"
+
 #include <cmath>
 #include <cstring>
 #include <limits>
-#include <locale>
-#include <sstream>
 
 namespace anari::velcomp {
 
 namespace {
-
-bool isDigit(char c)
-{
-  return c >= '0' && c <= '9';
-}
-
-// True for the whole text being "[-]digits[.digits][(e|E)[+|-]digits]" with
-// at least one mantissa digit: the form every float value in a capture has.
-// For such a text std::from_chars gives exactly what stream input gives.
-bool isPlainNumber(std::string_view text)
-{
-  size_t i = 0;
-  const size_t n = text.size();
-  if (i < n && text[i] == '-')
-    ++i;
-  size_t digits = 0;
-  while (i < n && isDigit(text[i])) {
-    ++i;
-    ++digits;
-  }
-  if (i < n && text[i] == '.') {
-    ++i;
-    while (i < n && isDigit(text[i])) {
-      ++i;
-      ++digits;
-    }
-  }
-  if (digits == 0)
-    return false;
-  if (i < n && (text[i] == 'e' || text[i] == 'E')) {
-    ++i;
-    if (i < n && (text[i] == '+' || text[i] == '-'))
-      ++i;
-    size_t exponentDigits = 0;
-    while (i < n && isDigit(text[i])) {
-      ++i;
-      ++exponentDigits;
-    }
-    if (exponentDigits == 0)
-      return false;
-  }
-  return i == n;
-}
-
-bool streamRead(std::string_view text, double &out)
-{
-  std::istringstream in{std::string(text)};
-  in.imbue(std::locale::classic());
-  double value = 0;
-  in >> value;
-  if (in.fail())
-    return false;
-  out = value;
-  return true;
-}
 
 uint64_t orderedKey(double v)
 {
@@ -103,29 +47,7 @@ uint64_t orderedKey(float f)
 
 bool parseFloat(std::string_view text, double &out)
 {
-  if (text == "inf") {
-    out = std::numeric_limits<double>::infinity();
-    return true;
-  }
-  if (text == "-inf") {
-    out = -std::numeric_limits<double>::infinity();
-    return true;
-  }
-  if (text == "nan") {
-    out = std::numeric_limits<double>::quiet_NaN();
-    return true;
-  }
-  if (isPlainNumber(text)) {
-    double value = 0;
-    const auto result =
-        std::from_chars(text.data(), text.data() + text.size(), value);
-    if (result.ec == std::errc() && result.ptr == text.data() + text.size()) {
-      out = value;
-      return true;
-    }
-  }
-  // Out-of-range values and unusual forms take the slow, exact road.
-  return streamRead(text, out);
+  return capture_text::readFloatText(text, 8, out);
 }
 
 uint64_t ulpDistance(double a, double b, bool isDouble)

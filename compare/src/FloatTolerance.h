@@ -10,9 +10,8 @@
 
 namespace anari::velcomp {
 
-// Reads one double: "inf", "-inf" and "nan" exactly, anything else as
-// formatted stream input in the classic locale reads it (leading white space
-// skipped, trailing text ignored). False when nothing could be read.
+// Reads one whole float text of a capture at double precision, by the value
+// codec's strict rule; false for any other text.
 bool parseFloat(std::string_view text, double &out);
 
 // Rounds to single precision as IEEE conversion does, also beyond the float

@@ -1,5 +1,7 @@
 #include "CaptureFixtures.h"
 
+#include "velcomp/CaptureModel.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -40,11 +42,18 @@ std::string inlineArray(const std::string &type, const Lines &items,
   return arrayScene(body + "  ]\n");
 }
 
+// The count line holds the product of the dimensions, as the device writes
+// it; dimensions that are no sizes get a count of 1.
 std::string blobArray(const std::string &type, const std::string &dimensions,
                       const std::string &name)
 {
+  uint64_t count = 1;
+  const auto n = anari::velcomp::detail::elementCountOf(dimensions);
+  if (n)
+    count = *n;
   return arrayScene("  elementType " + type + "\n  dimensions " + dimensions +
-                    "\n  count 1\n  min 0\n  max 0\n  blob " + name + "\n");
+                    "\n  count " + std::to_string(count) + "\n  blob " +
+                    name + "\n");
 }
 
 template <typename T> Bytes bytesOf(const std::vector<T> &values)
@@ -187,12 +196,6 @@ INSTANTIATE_TEST_SUITE_P(
                     "(2)",
                     Bytes{1, 1},
                     {"data[1]: expected false, got true"}},
-        StorageCase{"boolTextOtherThanTrueFalse",
-                    "ANARI_BOOL",
-                    {"yes"},
-                    "(1)",
-                    Bytes{1},
-                    {"data[0]: expected yes, got true"}},
         StorageCase{"float32Vec2",
                     "ANARI_FLOAT32_VEC2",
                     {"(0.5, 1)", "(0.1, 0.8)"},
@@ -231,14 +234,17 @@ INSTANTIATE_TEST_SUITE_P(
                     {}}),
     [](const auto &info) { return std::string(info.param.label); });
 
-TEST(Arrays, InlineTextThatIsNoNumberIsComparedAsText)
+TEST(Arrays, InlineTextThatIsNoElementIsRefused)
 {
-  const std::string e = inlineArray("ANARI_INT32_VEC2", {"(1, 2)", "(1)"});
-  const std::string a = inlineArray("ANARI_INT32_VEC2", {"(1,2)", "(1)"});
-  EXPECT_EQ(diffTexts(e, a).status, 0);
-  const std::string b = inlineArray("ANARI_INT32_VEC2", {"(1, 2)", "( 1 )"});
-  EXPECT_EQ(messages(diffTexts(e, b)),
-            Lines{"data[1]: expected (1), got ( 1 )"});
+  const std::string e = inlineArray("ANARI_INT32_VEC2", {"(1, 2)", "(1, 2)"});
+  for (const char *item : {"(1,2)", "(1)", "( 1, 2)", "(1, 2, 3)", "1"}) {
+    const DiffResult result =
+        diffTexts(e, inlineArray("ANARI_INT32_VEC2", {"(1, 2)", item}));
+    EXPECT_EQ(result.status, 2) << item;
+    EXPECT_EQ(result.error, "the actual capture: line 10: '" +
+                                std::string(item) +
+                                "' is not a value of type ANARI_INT32_VEC2");
+  }
 }
 
 TEST(Arrays, EqualBlobNamesMatchWithoutComparingBlobs)
@@ -390,19 +396,23 @@ TEST_F(BlobFiles, NamesThatAreNoBlobNamesAreNeverOpened)
         diff(inMemory(inlineArray("ANARI_INT32", {"1"})),
              onDisk(blobArray("ANARI_INT32", "(1)", name)));
     EXPECT_EQ(result.status, 2) << name;
-    EXPECT_EQ(result.error,
-              "the actual capture names the blob '" + name +
-                  "', which is not 16 lower-case hexadecimal digits")
+    EXPECT_EQ(result.error, "the actual capture: line 9: '" + name +
+                                "' is not a blob name, 16 lower-case "
+                                "hexadecimal digits")
         << name;
   }
 }
 
 TEST(Arrays, SuppliedBlobsAreLookedUpAsNamed)
 {
-  const std::string name = "../any name";
-  const Capture a = withBlob(blobArray("ANARI_INT32", "(1)", name), name,
+  const Capture a = withBlob(blobArray("ANARI_INT32", "(1)", kBlobB), kBlobB,
                              bytesOf<int32_t>({1}));
   EXPECT_EQ(diff(inMemory(inlineArray("ANARI_INT32", {"1"})), a).status, 0);
+  // A name that is no blob name is refused wherever the blobs come from.
+  const std::string name = "../any name";
+  const Capture b = withBlob(blobArray("ANARI_INT32", "(1)", name), name,
+                             bytesOf<int32_t>({1}));
+  EXPECT_EQ(diff(inMemory(inlineArray("ANARI_INT32", {"1"})), b).status, 2);
 }
 
 struct DimensionCase
@@ -434,26 +444,29 @@ TEST_P(BlobDimensions, AreCheckedAgainstTheRealBytes)
 INSTANTIATE_TEST_SUITE_P(
     Arrays, BlobDimensions,
     testing::Values(
-        DimensionCase{"huge", "(4294967296, 4294967295)", Bytes{1},
-                      "the blob '" + kBlobA +
-                          "' of the expected capture has 1 bytes, not the "
-                          "18446744069414584320 its array needs"},
+        DimensionCase{
+            "huge", "(4294967296, 4294967295)", Bytes{1},
+            "the blob '" + kBlobA +
+                "' of the expected capture has 1 bytes, not the "
+                "18446744069414584320 its array needs"},
         DimensionCase{"productOverflows", "(4294967296, 4294967296, 2)",
                       Bytes{1},
-                      "the blob '" + kBlobA +
-                          "' of the expected capture has 1 bytes, far fewer "
-                          "than the dimensions of its array "
-                          "need"},
+                      "the expected capture: line 7: '(4294967296, "
+                      "4294967296, 2)' calls for more elements than 64 bits "
+                      "count"},
         DimensionCase{"itemOverflows", "(99999999999999999999999)", Bytes{1},
-                      "the blob '" + kBlobA +
-                          "' of the expected capture has 1 bytes, far fewer "
-                          "than the dimensions of its array "
-                          "need"},
+                      "the expected capture: line 7: "
+                      "'(99999999999999999999999)' is not 1 to 3 sizes, "
+                      "'(a, b, c)'"},
         DimensionCase{"negative", "(-1)", Bytes{1},
-                      "the blob '" + kBlobA +
-                          "' of the expected capture has 1 bytes, not the 0 "
-                          "its array needs"},
-        DimensionCase{"notANumber", "(x)", Bytes{}, ""},
+                      "the expected capture: line 7: '(-1)' is not 1 to 3 "
+                      "sizes, '(a, b, c)'"},
+        DimensionCase{"notANumber", "(x)", Bytes{},
+                      "the expected capture: line 7: '(x)' is not 1 to 3 "
+                      "sizes, '(a, b, c)'"},
+        DimensionCase{"fourSizes", "(1, 1, 1, 1)", Bytes{1},
+                      "the expected capture: line 7: '(1, 1, 1, 1)' is not 1 "
+                      "to 3 sizes, '(a, b, c)'"},
         DimensionCase{"fits", "(1)", Bytes{1}, ""}),
     [](const auto &info) { return std::string(info.param.label); });
 

@@ -144,10 +144,6 @@ INSTANTIATE_TEST_SUITE_P(
                    kScene,
                    replaced(kScene, "(0, 0, 5)", "(0, 0, 6)"),
                    {"camera.position: expected (0, 0, 5), got (0, 0, 6)"}},
-        ChangeCase{"floatItemCount",
-                   kScene,
-                   replaced(kScene, "(0, 0, 5)", "(0, 0)"),
-                   {"camera.position: expected (0, 0, 5), got (0, 0)"}},
         ChangeCase{"stringValue",
                    kScene,
                    replaced(kScene, "\"main\"", "\"side\""),
@@ -195,11 +191,13 @@ INSTANTIATE_TEST_SUITE_P(
              "<none>"}},
         ChangeCase{"listOrder",
                    replaced(kScene, "  name",
-                            "  tags ANARI_STRING_LIST [\n a\n b\n ]\n  name"),
+                            "  tags ANARI_STRING_LIST [\n \"a\"\n \"b\"\n ]\n"
+                            "  name"),
                    replaced(kScene, "  name",
-                            "  tags ANARI_STRING_LIST [\n b\n a\n ]\n  name"),
-                   {"camera.tags: expected ANARI_STRING_LIST [a, b], got "
-                    "ANARI_STRING_LIST [b, a]"}},
+                            "  tags ANARI_STRING_LIST [\n \"b\"\n \"a\"\n ]\n"
+                            "  name"),
+                   {"camera.tags: expected ANARI_STRING_LIST [\"a\", \"b\"], "
+                    "got ANARI_STRING_LIST [\"b\", \"a\"]"}},
         ChangeCase{"sharedAgainstDistinct",
                    replaced(kScene, "geometry ANARI_GEOMETRY geometry@1",
                             "geometry ANARI_GEOMETRY geometry@0"),
@@ -236,9 +234,14 @@ class DescribePhrase : public testing::TestWithParam<PhraseCase>
 TEST_P(DescribePhrase, NamesKindAndSubtype)
 {
   const std::string expected = "frame@0 {\n  x ANARI_OBJECT null\n}\n";
-  const std::string actual = "frame@0 {\n  x ANARI_OBJECT thing\n}\n" +
-                             std::string(GetParam().header) + " {\n}\n";
   const std::string object = std::string(GetParam().header);
+  // An array block has its fields; the others may be empty.
+  const std::string body =
+      object.compare(0, 5, "array") == 0
+          ? "  elementType ANARI_INT32\n  dimensions (0)\n  data [\n  ]\n"
+          : "";
+  const std::string actual =
+      "frame@0 {\n  x ANARI_OBJECT thing\n}\n" + object + " {\n" + body + "}\n";
   const std::string id = object.substr(0, object.find(' '));
   const DiffResult result = diffTexts(expected, replaced(actual, "thing", id));
   EXPECT_EQ(messages(result),
@@ -392,10 +395,10 @@ TEST(Engine, FloatParametersUseTheTolerances)
   DiffOptions options;
   options.absTol = 1e-6;
   EXPECT_EQ(diffTexts(kScene, actual, options).status, 0);
-  // Items that are no numbers must be equal as text.
+  // Items that are no numbers make no capture.
   const std::string word = replaced(kScene, "(0, 0, 5)", "(0, x, 5)");
-  EXPECT_EQ(diffTexts(word, word, options).status, 0);
-  EXPECT_EQ(diffTexts(kScene, word, options).status, 1);
+  EXPECT_EQ(diffTexts(word, word, options).status, 2);
+  EXPECT_EQ(diffTexts(kScene, word, options).status, 2);
 }
 
 } // namespace

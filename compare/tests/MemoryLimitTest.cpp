@@ -73,7 +73,8 @@ std::string floatBlobArray(uint64_t count, const std::string &blob)
 {
   return "frame@0 {\n  data ANARI_ARRAY1D array1d@0\n}\n"
          "array1d@0 {\n  elementType ANARI_FLOAT32\n  dimensions (" +
-         std::to_string(count) + ")\n  blob " + blob + "\n}\n";
+         std::to_string(count) + ")\n  count " + std::to_string(count) +
+         "\n  blob " + blob + "\n}\n";
 }
 
 TEST_F(MemoryLimit, BlobsLargerThanTheMemoryCompare)

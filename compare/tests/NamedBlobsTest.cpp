@@ -8,7 +8,7 @@
 #include "ScratchFiles.h"
 
 #include "capture_text/BlobName.h"
-#include "capture_text/TypeCodes.h"
+#include "capture_text/ValueCodec.h"
 
 #include <gtest/gtest.h>
 
@@ -39,8 +39,9 @@ std::vector<uint8_t> floatBytes()
 // The name the device gives the blob of a one-dimensional FLOAT32 array.
 std::string nameOf(const std::vector<uint8_t> &bytes)
 {
-  uint32_t code = 0;
-  EXPECT_TRUE(capture_text::typeCodeOf("ANARI_FLOAT32", code));
+  const capture_text::TypeInfo *type = capture_text::typeNamed("ANARI_FLOAT32");
+  EXPECT_TRUE(type);
+  const uint32_t code = type ? type->code : 0;
   const uint64_t sizes[1] = {bytes.size() / 4};
   return capture_text::blobName(code, sizes, 1, bytes.data(), bytes.size());
 }
@@ -223,13 +224,14 @@ TEST_F(NamedBlobs, SuppliedBlobsAreVerifiedToo)
 
 std::string uint8Name(const std::vector<uint8_t> &bytes)
 {
-  uint32_t code = 0;
-  EXPECT_TRUE(capture_text::typeCodeOf("ANARI_UINT8", code));
+  const capture_text::TypeInfo *type = capture_text::typeNamed("ANARI_UINT8");
+  EXPECT_TRUE(type);
+  const uint32_t code = type ? type->code : 0;
   const uint64_t sizes[1] = {bytes.size()};
   return capture_text::blobName(code, sizes, 1, bytes.data(), bytes.size());
 }
 
-TEST_F(NamedBlobs, VerifyingNeedsAKnownTypeAndPlainSizes)
+TEST_F(NamedBlobs, VerifyingNeedsAKnownType)
 {
   const std::vector<uint8_t> bytes(12, 0);
   const std::string name = "00000000000000a1";
@@ -242,8 +244,6 @@ TEST_F(NamedBlobs, VerifyingNeedsAKnownTypeAndPlainSizes)
       {"ANARI_UNKNOWN", "(12)",
        "cannot be verified: its element type 'ANARI_UNKNOWN' has no known "
        "code"},
-      {"ANARI_UINT8", "(12x)",
-       "cannot be verified: its dimensions '(12x)' are not sizes"},
       {"ANARI_UINT8", "(12)",
        "does not hold what its name says: its bytes hash to '" +
            uint8Name(bytes) + "'"},
@@ -253,7 +253,8 @@ TEST_F(NamedBlobs, VerifyingNeedsAKnownTypeAndPlainSizes)
     capture.text = captureText("frame@0 {\n  data ANARI_ARRAY1D array1d@0\n}\n"
                                "array1d@0 {\n  elementType " +
                                std::string(c.type) + "\n  dimensions " +
-                               c.dimensions + "\n  blob " + name + "\n}\n");
+                               c.dimensions + "\n  count 12\n  blob " + name +
+                               "\n}\n");
     capture.blobs[name] =
         std::string(c.type) == "ANARI_UNKNOWN" ? std::vector<uint8_t>() : bytes;
     DiffOptions options;

@@ -165,8 +165,8 @@ const std::string kSample = "anari-capture 2\n"
                             "  dimensions (3)\n"
                             "  data [\n"
                             "    surface@0\n"
-                            "\n"
-                            "    }\n"
+                            "    null\n"
+                            "    <opaque>\n"
                             "  ]\n"
                             "}\n"
                             "\n"
@@ -228,7 +228,7 @@ void expectSampleModel(const Model &model)
   EXPECT_EQ(array.entries[0].type, "");
   EXPECT_EQ(array.entries[0].value, "ANARI_SURFACE");
   EXPECT_EQ(array.entries[2].items,
-            (std::vector<std::string>{"surface@0", "", "}"}));
+            (std::vector<std::string>{"surface@0", "null", "<opaque>"}));
 
   ASSERT_EQ(model.warnings.entries.size(), 2u);
   EXPECT_EQ(model.warnings.entries[0].value,
@@ -395,8 +395,8 @@ TEST(Parser, LargeBlocksAndListsKeepEveryText)
   text += "  ]\n}\n";
   for (int i = 1; i < kBlocks; ++i)
     text += "x@y@" + std::to_string(i) + " {\n  v ANARI_INT32 " +
-            std::to_string(i) + "\n  l ANARI_STRING_LIST [\n    a" +
-            std::to_string(i) + "\n  ]\n}\n";
+            std::to_string(i) + "\n  l ANARI_STRING_LIST [\n    \"a" +
+            std::to_string(i) + "\"\n  ]\n}\n";
   Model model;
   std::string error;
   ASSERT_TRUE(parseCapture(text, model, error)) << error;
@@ -420,7 +420,7 @@ TEST(Parser, LargeBlocksAndListsKeepEveryText)
     EXPECT_EQ(block.type, "x");
     EXPECT_EQ(block.find("v")->value, std::to_string(i));
     EXPECT_EQ(block.find("l")->items,
-              (std::vector<std::string>{"a" + std::to_string(i)}));
+              (std::vector<std::string>{"\"a" + std::to_string(i) + "\""}));
   }
   Model again;
   EXPECT_FALSE(parseCapture(text + "x@y@17 {\n}\n", again, error));
@@ -436,3 +436,217 @@ TEST(ParserText, TrimKeepsALeadingCarriageReturn)
 }
 
 } // namespace
+
+namespace {
+
+// A frame block holding one entry line, on line 3.
+std::string frameWith(const std::string &entry)
+{
+  return "anari-capture 2\nframe@0 {\n  " + entry + "\n}\n";
+}
+
+// A value array block after the frame: its header on line 4, the given
+// fields from line 5.
+std::string arrayWith(const std::string &fields)
+{
+  return "anari-capture 2\n" + kFrame + "array1d@0 {\n" + fields + "}\n";
+}
+
+} // namespace
+
+INSTANTIATE_TEST_SUITE_P(
+    ParserValues, ParseErrors,
+    testing::Values(
+        ParseErrorCase{"floatWithTrailingLetter",
+                       frameWith("aspect ANARI_FLOAT32 1.5x"),
+                       "line 3: '1.5x' is not a value of type ANARI_FLOAT32"},
+        ParseErrorCase{"floatWithSecondNumber",
+                       frameWith("aspect ANARI_FLOAT32 1.5 7"),
+                       "line 3: '1.5 7' is not a value of type ANARI_FLOAT32"},
+        ParseErrorCase{"hexFloat", frameWith("aspect ANARI_FLOAT32 0x1.8p0"),
+                       "line 3: '0x1.8p0' is not a value of type "
+                       "ANARI_FLOAT32"},
+        ParseErrorCase{"word", frameWith("aspect ANARI_FLOAT32 abc"),
+                       "line 3: 'abc' is not a value of type ANARI_FLOAT32"},
+        ParseErrorCase{"intWithLetter", frameWith("n ANARI_INT32 5z"),
+                       "line 3: '5z' is not a value of type ANARI_INT32"},
+        ParseErrorCase{"uintOutOfRange",
+                       frameWith("size ANARI_UINT32_VEC2 (96, 4294967360)"),
+                       "line 3: '(96, 4294967360)' is not a value of type "
+                       "ANARI_UINT32_VEC2"},
+        ParseErrorCase{"tupleTooLong",
+                       frameWith("p ANARI_FLOAT32_VEC3 (1, 2, 3, 4)"),
+                       "line 3: '(1, 2, 3, 4)' is not a value of type "
+                       "ANARI_FLOAT32_VEC3"},
+        ParseErrorCase{"unknownTypeName", frameWith("p ANARI_FLOAT33 1"),
+                       "line 3: 'ANARI_FLOAT33' is not a type name"},
+        ParseErrorCase{"unquotedString", frameWith("s ANARI_STRING abc"),
+                       "line 3: 'abc' is not a value of type ANARI_STRING"},
+        ParseErrorCase{"listOfAnotherType", frameWith("s ANARI_FLOAT32 [\n  ]"),
+                       "line 3: '[' is not a value of type ANARI_FLOAT32"},
+        ParseErrorCase{
+            "unquotedListItem",
+            frameWith("s ANARI_STRING_LIST [\n    \"a\"\n    b\n  ]"),
+            "line 5: 'b' is not a value of type ANARI_STRING"},
+        ParseErrorCase{"stringListWithoutList",
+                       frameWith("s ANARI_STRING_LIST \"a\""),
+                       "line 3: '\"a\"' is not a value of type "
+                       "ANARI_STRING_LIST"},
+        ParseErrorCase{"referenceWithoutAt", frameWith("w ANARI_WORLD world"),
+                       "line 3: 'world' is not a value of type ANARI_WORLD"},
+        ParseErrorCase{"dataTypeThatIsNoType",
+                       frameWith("c ANARI_DATA_TYPE ANARI_RGBA"),
+                       "line 3: 'ANARI_RGBA' is not a value of type "
+                       "ANARI_DATA_TYPE"},
+        ParseErrorCase{"pointerWithAValue",
+                       frameWith("f ANARI_VOID_POINTER 0x10"),
+                       "line 3: '0x10' is not a value of type "
+                       "ANARI_VOID_POINTER"},
+        ParseErrorCase{
+            "controlBytesAreShown",
+            frameWith(std::string("aspect ANARI_FLOAT32 1\0\x01", 24)),
+            "line 3: '1\\x00\\x01' is not a value of type "
+            "ANARI_FLOAT32"},
+        ParseErrorCase{"callCountThatIsNoCount",
+                       "anari-capture 2\ncalls {\n  total 3x\n}\n" + kFrame,
+                       "line 3: '3x' is not a count"},
+        ParseErrorCase{
+            "arrayItem",
+            arrayWith("  elementType ANARI_FLOAT32_VEC3\n  dimensions (2)\n"
+                      "  data [\n    (1, 0, 3)\n    (1, 0, 3q)\n  ]\n"),
+            "line 9: '(1, 0, 3q)' is not a value of type ANARI_FLOAT32_VEC3"},
+        ParseErrorCase{
+            "objectArrayItem",
+            arrayWith("  elementType ANARI_SURFACE\n  dimensions (1)\n"
+                      "  data [\n    surface 0\n  ]\n"),
+            "line 8: 'surface 0' is not a value of type ANARI_SURFACE"},
+        ParseErrorCase{
+            "stringArrayItem",
+            arrayWith("  elementType ANARI_STRING\n  dimensions (1)\n"
+                      "  data [\n    \"a\"\n  ]\n"),
+            "line 8: '\"a\"' is not a value of type ANARI_STRING"},
+        ParseErrorCase{"minOfAnotherShape",
+                       arrayWith("  elementType ANARI_FLOAT32_VEC2\n"
+                                 "  dimensions (70)\n  count 70\n  min 0\n"
+                                 "  max (1, 1)\n  blob 00000000000000a1\n"),
+                       "line 8: '0' is not a value of type ANARI_FLOAT32_VEC2"},
+        ParseErrorCase{"countOtherThanDimensions",
+                       arrayWith("  elementType ANARI_INT32\n"
+                                 "  dimensions (7, 10)\n  count 69\n"
+                                 "  blob 00000000000000a1\n"),
+                       "line 7: the count 69 is not the 70 its dimensions "
+                       "call for"},
+        ParseErrorCase{"blobThatIsNoBlobName",
+                       arrayWith("  elementType ANARI_INT32\n"
+                                 "  dimensions (70)\n  count 70\n"
+                                 "  blob ../x\n"),
+                       "line 8: '../x' is not a blob name, 16 lower-case "
+                       "hexadecimal digits"},
+        ParseErrorCase{"dimensionsWithBlanks",
+                       arrayWith("  elementType ANARI_INT32\n"
+                                 "  dimensions (1,1)\n  data [\n    1\n  ]\n"),
+                       "line 6: '(1,1)' is not 1 to 3 sizes, '(a, b, c)'"},
+        ParseErrorCase{"noElementType",
+                       arrayWith("  dimensions (1)\n  data [\n    1\n  ]\n"),
+                       "line 4: the array block 'array1d@0' has no "
+                       "elementType"},
+        ParseErrorCase{"noDimensions",
+                       arrayWith("  elementType ANARI_INT32\n  data [\n"
+                                 "    1\n  ]\n"),
+                       "line 4: the array block 'array1d@0' has no "
+                       "dimensions"},
+        ParseErrorCase{"neitherDataNorBlob",
+                       arrayWith("  elementType ANARI_INT32\n"
+                                 "  dimensions (1)\n"),
+                       "line 4: the array block 'array1d@0' has no data list "
+                       "and no blob"},
+        ParseErrorCase{"blobWithoutCount",
+                       arrayWith("  elementType ANARI_INT32\n"
+                                 "  dimensions (70)\n"
+                                 "  blob 00000000000000a1\n"),
+                       "line 4: the array block 'array1d@0' has no count"},
+        ParseErrorCase{"dataAndBlob",
+                       arrayWith("  elementType ANARI_INT32\n"
+                                 "  dimensions (1)\n  data [\n    1\n  ]\n"
+                                 "  blob 00000000000000a1\n"),
+                       "line 10: an array block with a data list has no "
+                       "blob"},
+        ParseErrorCase{"objectArrayAsBlob",
+                       arrayWith("  elementType ANARI_SURFACE\n"
+                                 "  dimensions (70)\n  count 70\n"
+                                 "  blob 00000000000000a1\n"),
+                       "line 8: an object array is never stored as a blob, "
+                       "its elements are listed"},
+        ParseErrorCase{"unknownArrayField",
+                       arrayWith("  elementType ANARI_INT32\n"
+                                 "  dimensions (1)\n  daTa [\n    1\n  ]\n"),
+                       "line 7: 'daTa' is not a field of an array block"}),
+    [](const auto &info) { return std::string(info.param.label); });
+
+INSTANTIATE_TEST_SUITE_P(
+    ParserNames, ParseErrors,
+    testing::Values(
+        ParseErrorCase{"objectBlockInOrder",
+                       "anari-capture 2\nframe@0 {\n  a ANARI_INT32 1\n"
+                       "  a ANARI_INT32 2\n}\n",
+                       "line 4: the name 'a' is given twice in 'frame@0'"},
+        ParseErrorCase{"objectBlockOutOfOrder",
+                       "anari-capture 2\nframe@0 {\n  b ANARI_INT32 1\n"
+                       "  c ANARI_INT32 1\n  a ANARI_INT32 1\n"
+                       "  c ANARI_INT32 2\n  b ANARI_INT32 2\n}\n",
+                       "line 6: the name 'c' is given twice in 'frame@0'"},
+        ParseErrorCase{"deviceBlock",
+                       "anari-capture 2\ndevice {\n  extensions "
+                       "ANARI_STRING_LIST []\n  extensions "
+                       "ANARI_STRING_LIST []\n}\n" +
+                           kFrame,
+                       "line 4: the name 'extensions' is given twice in "
+                       "'device'"},
+        ParseErrorCase{"callsBlock",
+                       "anari-capture 2\ncalls {\n  total 2\n"
+                       "  anariNewFrame 1\n  anariRenderFrame 1\n"
+                       "  anariNewFrame 1\n}\n" +
+                           kFrame,
+                       "line 6: the name 'anariNewFrame' is given twice in "
+                       "'calls'"},
+        ParseErrorCase{"idWithANulUsedTwice",
+                       "anari-capture 2\n" + kFrame +
+                           std::string("g@\0\x01 {\n}\ng@\0\x01 {\n}\n", 18),
+                       "line 6: the ID 'g@\\x00\\x01' is used twice"},
+        ParseErrorCase{"callsTotal",
+                       "anari-capture 2\ncalls {\n  total 2\n"
+                       "  anariNewFrame 1\n  total 1\n}\n" +
+                           kFrame,
+                       "line 5: the name 'total' is given twice in 'calls'"},
+        ParseErrorCase{"arrayBlock",
+                       arrayWith("  elementType ANARI_INT32\n"
+                                 "  elementType ANARI_INT32\n"
+                                 "  dimensions (1)\n  data [\n    1\n  ]\n"),
+                       "line 6: the name 'elementType' is given twice in "
+                       "'array1d@0'"}),
+    [](const auto &info) { return std::string(info.param.label); });
+
+TEST(Parser, CapturesInTheDeviceFormReadWithEveryValueForm)
+{
+  const std::string text =
+      "anari-capture 1\n\ndevice {\n  extensions ANARI_STRING_LIST [\n"
+      "    \"ANARI_KHR_GEOMETRY_TRIANGLE\"\n  ]\n}\n\n"
+      "frame@0 {\n  b ANARI_BOOL true\n  c ANARI_DATA_TYPE ANARI_FLOAT32\n"
+      "  f ANARI_FLOAT64 -1.25e-07\n  g ANARI_GEOMETRY null\n"
+      "  h ANARI_FLOAT16 nan\n  p ANARI_VOID_POINTER <opaque>\n"
+      "  s ANARI_STRING \"a\\tb\"\n  v ANARI_INT8_VEC2 (-128, 127)\n"
+      "  w ANARI_WORLD world@0\n}\n\nworld@0 {\n"
+      "  surface ANARI_ARRAY1D array1d@0\n}\n\n"
+      "array1d@0 {\n  elementType ANARI_SURFACE\n  dimensions (2)\n"
+      "  data [\n    null\n    <opaque>\n  ]\n}\n\n"
+      "array1d@1 {\n  elementType ANARI_FLOAT32_VEC2\n  dimensions (7, 10)\n"
+      "  count 70\n  min (0, -inf)\n  max (1, nan)\n"
+      "  blob 00000000000000a1\n}\n\n"
+      "array1d@2 {\n  elementType ANARI_STRING\n  dimensions (1, 1, 1)\n"
+      "  data [\n    <opaque>\n  ]\n}\n\n"
+      "warnings {\n  \"frame@0: unknown parameter 'x'\"\n}\n";
+  Model model;
+  std::string error;
+  EXPECT_TRUE(parseCapture(text, model, error)) << error;
+  EXPECT_FALSE(model.hasCalls);
+}

@@ -211,7 +211,8 @@ struct Writer
       char name[17];
       std::snprintf(name, sizeof(name), "%016llx", (unsigned long long)hash);
       capture.blobs[name] = bytes;
-      text += "  blob " + std::string(name) + "\n}\n";
+      text += "  count " + std::to_string(n) + "\n  blob " +
+              std::string(name) + "\n}\n";
     } else {
       text += "  data [\n";
       for (size_t i = 0; i < n; ++i)

@@ -219,7 +219,7 @@ FloatArray floatArray(bool blob)
       std::vector<uint8_t> bytes(sizeof(values));
       std::memcpy(bytes.data(), values, sizeof(values));
       c.blobs[name] = bytes;
-      c.text = captureText(head + "  blob " + name + "\n}\n");
+      c.text = captureText(head + "  count 3\n  blob " + name + "\n}\n");
     } else {
       c.text = captureText(head + "  data [\n    1\n    " +
                            std::to_string(middle).substr(0, 3) +

@@ -273,7 +273,8 @@ protected:
                 std::to_string(i + 1) + "\n}\narray1d@" +
                 std::to_string(i + 1) +
                 " {\n  elementType ANARI_FLOAT32\n  dimensions (" +
-                std::to_string(kFloats) + ")\n  blob " + name + "\n}\n";
+                std::to_string(kFloats) + ")\n  count " +
+                std::to_string(kFloats) + "\n  blob " + name + "\n}\n";
         const auto blob = root / side / "blobs" / (name + ".bin");
         std::ofstream(blob, std::ios::binary).close();
         std::filesystem::resize_file(blob, kFloats * 4);
@@ -417,29 +418,33 @@ class OddElementTypes : public testing::TestWithParam<OddTypeCase>
 {
 };
 
-TEST_P(OddElementTypes, CompareTheirBlobsSafely)
+TEST_P(OddElementTypes, AreRefusedOrCompareTheirBlobsSafely)
 {
+  const std::string type = GetParam().type;
   const std::string blocks = "frame@0 {\n  data ANARI_ARRAY1D array1d@0\n}\n"
                              "array1d@0 {\n  elementType " +
-                             std::string(GetParam().type) +
-                             "\n  dimensions (3)\n  blob ";
+                             type + "\n  dimensions (3)\n  count 3\n  blob ";
   const size_t size = 3 * GetParam().bytesPerElement;
   Capture e = inMemory(blocks + "00000000000000a1\n}\n");
   e.blobs["00000000000000a1"] = Bytes(size, 0x11);
   Capture a = inMemory(blocks + "00000000000000b2\n}\n");
   a.blobs["00000000000000b2"] = Bytes(size, 0x22);
   const DiffResult result = anari::velcomp::diffCaptures(e, a, {});
-  EXPECT_EQ(result.status, size == 0 || GetParam().opaque ? 0 : 1)
-      << result.report();
+  // A name the device never writes is no element type at all.
+  const bool known = type == "ANARI_STRING";
+  EXPECT_EQ(result.status, known ? 0 : 2) << result.report();
+  if (!known) {
+    EXPECT_EQ(result.error, "the expected capture: line 6: '" + type +
+                                "' is not a type name");
+  }
 
-  // Against inline texts that do not suit the type.
+  // Inline texts that do not suit the type are no elements of it.
   Capture text = inMemory(
       "frame@0 {\n  data ANARI_ARRAY1D array1d@0\n}\n"
       "array1d@0 {\n  elementType " +
-      std::string(GetParam().type) +
-      "\n  dimensions (3)\n  data [\n    x\n    (1, 2)\n    \n  ]\n}\n");
+      type + "\n  dimensions (3)\n  data [\n    x\n    (1, 2)\n    \n  ]\n}\n");
   const DiffResult mixed = anari::velcomp::diffCaptures(text, a, {});
-  EXPECT_EQ(mixed.status, 1) << mixed.report();
+  EXPECT_EQ(mixed.status, 2) << mixed.report();
 }
 
 INSTANTIATE_TEST_SUITE_P(

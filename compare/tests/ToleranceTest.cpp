@@ -97,7 +97,8 @@ class ParseFloat : public testing::TestWithParam<ParseCase>
 {
 };
 
-TEST_P(ParseFloat, ReadsLikeStreamInput)
+// Exactly the float text of a capture, nothing before or after it.
+TEST_P(ParseFloat, ReadsTheFloatTextOfACaptureOnly)
 {
   double value = 12345;
   EXPECT_EQ(parseFloat(GetParam().text, value), GetParam().ok)
@@ -115,10 +116,11 @@ INSTANTIATE_TEST_SUITE_P(
                     ParseCase{"1e+16", true, 1e16},
                     ParseCase{"inf", true, kInf},
                     ParseCase{"-inf", true, -kInf},
-                    ParseCase{"nan", true, kNaN}, ParseCase{" 2", true, 2},
-                    ParseCase{"+3", true, 3}, ParseCase{".5", true, 0.5},
-                    ParseCase{"1.5x", true, 1.5}, ParseCase{"0.1", true, 0.1},
-                    ParseCase{"abc", false, 0}, ParseCase{"", false, 0},
-                    ParseCase{"Inf", false, 0}, ParseCase{"1e999", false, 0}));
+                    ParseCase{"nan", true, kNaN}, ParseCase{" 2", false, 0},
+                    ParseCase{"+3", false, 0}, ParseCase{".5", false, 0},
+                    ParseCase{"1.5x", false, 0}, ParseCase{"0.1", true, 0.1},
+                    ParseCase{"0x1.8p0", false, 0}, ParseCase{"abc", false, 0},
+                    ParseCase{"", false, 0}, ParseCase{"Inf", false, 0},
+                    ParseCase{"1e999", false, 0}));
 
 } // namespace

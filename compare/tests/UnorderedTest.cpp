@@ -87,8 +87,15 @@ std::string surfaces(const Lines &radii, const std::string &prefix = "s")
     }
     const std::string n = prefix + std::to_string(i);
     ids.push_back("surface@" + n);
+    // A tuple of radii has the vector type of its length.
+    const size_t parts =
+        radii[i].front() == '('
+            ? size_t(std::count(radii[i].begin(), radii[i].end(), ',')) + 1
+            : 1;
+    const std::string type =
+        parts == 1 ? "ANARI_FLOAT32" : "ANARI_FLOAT32_VEC" + std::to_string(parts);
     text += "surface@" + n + " {\n  geometry ANARI_GEOMETRY geometry@" + n +
-            "\n}\ngeometry@" + n + " \"sphere\" {\n  radius ANARI_FLOAT32 " +
+            "\n}\ngeometry@" + n + " \"sphere\" {\n  radius " + type + " " +
             radii[i] + "\n}\n";
   }
   return worldWithSurfaces(ids) + text;
@@ -350,7 +357,7 @@ TEST(Unordered, CandidateSearchChangesNoResult)
                 pick({"1", "1.003", "1.006", "1.009", "nan"}) +
                 (cyclic ? "\n  owner ANARI_SURFACE surface@" + s : "") +
                 "\n  position ANARI_FLOAT32_VEC2 (" + pick({"0", "0.002"}) +
-                ", " + pick({"5", "5.001", "5.004", "x"}) + ")\n}\n";
+                ", " + pick({"5", "5.001", "5.004", "inf"}) + ")\n}\n";
       blocks +=
           "array1d@v" + s +
           " {\n  elementType ANARI_INT32\n  dimensions (1)\n  data [\n    " +
@@ -462,7 +469,7 @@ TEST(Unordered, EveryFloatOfAnElementMustFit)
   EXPECT_EQ(diffTexts(e, a, allUnordered(0.02)).status, 0);
   EXPECT_EQ(diffTexts(e, a, allUnordered(0.005)).total, 3u);
   for (const auto &[x, y] : std::vector<std::pair<std::string, std::string>>{
-           {"nan", "nan"}, {"inf", "inf"}, {"-inf", "-inf"}, {"x", "x"}}) {
+           {"nan", "nan"}, {"inf", "inf"}, {"-inf", "-inf"}}) {
     EXPECT_EQ(diffTexts(surfaces({"(" + x + ", 1)", "(2, 3)"}),
                         surfaces({"(2, 3.001)", "(" + y + ", 1.001)"}),
                         allUnordered(0.01))

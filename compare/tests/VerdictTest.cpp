@@ -32,7 +32,8 @@ std::string blobArray(const std::string &type, size_t count,
                       const std::string &name)
 {
   return arrayOf(type, "(" + std::to_string(count) + ")",
-                 "  blob " + name + "\n");
+                 "  count " + std::to_string(count) + "\n  blob " + name +
+                     "\n");
 }
 
 std::string inlineArray(const std::string &type,

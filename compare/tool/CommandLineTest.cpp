@@ -69,6 +69,14 @@ std::map<std::string, std::string> captureTexts()
       {"recounted", replaced(replaced(base, "total 2", "total 3"),
                              "anariSetParameter 1", "anariSetParameter 2")},
       {"broken", "not a capture\n"},
+      // Captures the device never writes.
+      {"garbled", replaced(base, "aspect ANARI_FLOAT32 1",
+                           "aspect ANARI_FLOAT32 1garbage")},
+      {"twice", replaced(base, "aspect ANARI_FLOAT32 1",
+                         "aspect ANARI_FLOAT32 1\n  aspect ANARI_FLOAT32 2")},
+      {"objectBlob",
+       replaced(base, "  data [\n    surface@0\n    surface@1\n  ]",
+                "  count 2\n  blob 00000000000000a1")},
   };
 }
 
@@ -267,6 +275,24 @@ const Case cases[] = {
      "",
      "error: limit of this tool: the capture '{base}' is larger than 100 "
      "bytes\n",
+     2},
+    {"ValueOfAnotherType",
+     {"{base}", "{garbled}"},
+     "",
+     "error: the actual capture: line 19: '1garbage' is not a value of type "
+     "ANARI_FLOAT32\n",
+     2},
+    {"NameGivenTwice",
+     {"{twice}", "{base}"},
+     "",
+     "error: the expected capture: line 20: the name 'aspect' is given twice "
+     "in 'camera@0'\n",
+     2},
+    {"ObjectArrayAsBlob",
+     {"{objectBlob}", "{objectBlob}"},
+     "",
+     "error: the expected capture: line 30: an object array is never stored "
+     "as a blob, its elements are listed\n",
      2},
     {"EmptyArgumentIsAPath", {"", "{base}"}, "", "error: cannot read ''\n", 2},
     // Short options as a user expects them; "--" ends the options.

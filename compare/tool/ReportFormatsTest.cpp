@@ -54,7 +54,7 @@ const std::string nudged =
 const std::string oddBytes =
     replaced(base, "aspect ANARI_FLOAT32 1",
              "aspect ANARI_FLOAT32 1\n  na\xff\x01me\"<&> ANARI_STRING "
-             "\"v\\u0000\xc3\x28]]>\"");
+             "\"v\\x00\xc3\x28]]>\"");
 
 class DirectoryPair : public ::testing::Test
 {
@@ -254,7 +254,7 @@ TEST_F(OneFilePair, AnyBytesGiveValidDocuments)
                                   .attribute("message")
                                   .value();
   EXPECT_EQ(message, "camera.na\\xff\\x01me\"<&>: expected <absent>, got "
-                     "ANARI_STRING \"v\\u0000\\xc3(]]>\"\n1 difference\n");
+                     "ANARI_STRING \"v\\x00\\xc3(]]>\"\n1 difference\n");
 }
 
 // Whether text is lines of printable ASCII (the quotes of these cases hold

@@ -6,7 +6,7 @@
 #include "RunVelcomp.h"
 
 #include "capture_text/BlobName.h"
-#include "capture_text/TypeCodes.h"
+#include "capture_text/ValueCodec.h"
 
 #include <gtest/gtest.h>
 
@@ -41,8 +41,9 @@ protected:
   void SetUp() override
   {
     const std::string bytes(4096, '\x11');
-    uint32_t code = 0;
-    ASSERT_TRUE(capture_text::typeCodeOf("ANARI_UINT8", code));
+    const capture_text::TypeInfo *type = capture_text::typeNamed("ANARI_UINT8");
+    ASSERT_TRUE(type);
+    const uint32_t code = type ? type->code : 0;
     const uint64_t sizes[1] = {bytes.size()};
     m_name = capture_text::blobName(code, sizes, 1, bytes.data(), bytes.size());
     const std::string text = "anari-capture 2\nframe@0 {\n  data ANARI_ARRAY1D "

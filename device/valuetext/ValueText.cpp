@@ -5,7 +5,6 @@
 #include <anari/frontend/type_utility.h>
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 #include <cstring>
 #include <iterator>
@@ -64,37 +63,11 @@ double halfToDouble(uint16_t bits)
   return negative ? -v : v;
 }
 
-void appendComponentText(std::string &out, const ComponentValue &v)
-{
-  switch (v.kind) {
-  case Layout::Float:
-    capture_text::appendFloat(out, v.floatValue, v.componentBytes == 8);
-    break;
-  case Layout::Int:
-  case Layout::UInt: {
-    char digits[24];
-    const std::to_chars_result r =
-        v.kind == Layout::Int
-            ? std::to_chars(digits, digits + sizeof(digits), v.intValue)
-            : std::to_chars(digits, digits + sizeof(digits), v.uintValue);
-    out.append(digits, r.ptr);
-    break;
-  }
-  case Layout::Bool:
-    out += v.uintValue != 0 ? "true" : "false";
-    break;
-  default:
-    out += "<opaque>";
-    break;
-  }
-}
-
 } // namespace
 
 const char *typeName(ANARIDataType type)
 {
-  const TypeEntry *e = findType(type);
-  return e ? e->name : "ANARI_UNKNOWN";
+  return capture_text::typeNameOf(uint32_t(type));
 }
 
 const char *objectTypeName(ANARIDataType type)
@@ -205,30 +178,6 @@ ComponentValue readComponent(const Layout &layout, const void *element,
   return v;
 }
 
-std::string componentText(const ComponentValue &value)
-{
-  std::string out;
-  appendComponentText(out, value);
-  return out;
-}
-
-std::string tupleText(const ComponentValue *values, size_t count)
-{
-  std::string out;
-  if (count == 1) {
-    appendComponentText(out, values[0]);
-    return out;
-  }
-  out.push_back('(');
-  for (size_t i = 0; i < count; ++i) {
-    if (i > 0)
-      out += ", ";
-    appendComponentText(out, values[i]);
-  }
-  out.push_back(')');
-  return out;
-}
-
 void appendElementText(std::string &out, const Layout &layout,
                        const void *element)
 {
@@ -237,14 +186,14 @@ void appendElementText(std::string &out, const Layout &layout,
     return;
   }
   if (layout.components == 1) {
-    appendComponentText(out, readComponent(layout, element, 0));
+    capture_text::appendComponentText(out, readComponent(layout, element, 0));
     return;
   }
   out.push_back('(');
   for (uint64_t i = 0; i < layout.components; ++i) {
     if (i > 0)
       out += ", ";
-    appendComponentText(out, readComponent(layout, element, i));
+    capture_text::appendComponentText(out, readComponent(layout, element, i));
   }
   out.push_back(')');
 }
@@ -253,45 +202,6 @@ std::string elementText(const Layout &layout, const void *element)
 {
   std::string out;
   appendElementText(out, layout, element);
-  return out;
-}
-
-std::string quoteString(std::string_view text)
-{
-  static const char hex[] = "0123456789abcdef";
-  std::string out;
-  out.reserve(text.size() + 2);
-  out.push_back('"');
-  for (const char c : text) {
-    const auto byte = static_cast<unsigned char>(c);
-    switch (byte) {
-    case '\t':
-      out += "\\t";
-      break;
-    case '\n':
-      out += "\\n";
-      break;
-    case '\r':
-      out += "\\r";
-      break;
-    case '"':
-      out += "\\\"";
-      break;
-    case '\\':
-      out += "\\\\";
-      break;
-    default:
-      if (byte < 0x20 || byte == 0x7f) {
-        out += "\\x";
-        out.push_back(hex[byte >> 4]);
-        out.push_back(hex[byte & 0xf]);
-      } else {
-        out.push_back(c);
-      }
-      break;
-    }
-  }
-  out.push_back('"');
   return out;
 }
 

@@ -8,6 +8,7 @@
 
 #include "capture_text/FloatText.h"
 #include "capture_text/Layout.h"
+#include "capture_text/ValueCodec.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -21,15 +22,9 @@ namespace capture_device {
 using capture_text::formatFloat;
 using capture_text::Layout;
 
-// One component of an element, read from memory.
-struct ComponentValue
-{
-  Layout::Kind kind{Layout::Other};
-  uint64_t componentBytes{0};
-  double floatValue{0.0}; // Float
-  int64_t intValue{0};    // Int
-  uint64_t uintValue{0};  // UInt; 1 or 0 for Bool
-};
+// One component of an element, read from memory; its text is the value
+// codec's, which the readers of captures read back.
+using capture_text::ComponentValue;
 
 // The enumerator name of a type in the ANARI standard, or "ANARI_UNKNOWN".
 // Never null.
@@ -49,10 +44,10 @@ Layout layoutOfType(ANARIDataType type);
 ComponentValue readComponent(const Layout &layout, const void *element,
                              uint64_t index);
 
-std::string componentText(const ComponentValue &value);
-
-// A bare component text for one value, "(a, b, ...)" otherwise.
-std::string tupleText(const ComponentValue *values, size_t count);
+// A component's text; a bare component text for one value, "(a, b, ...)"
+// otherwise.
+using capture_text::componentText;
+using capture_text::tupleText;
 
 // The text of one whole element: "<opaque>" for Other, else the tuple of its
 // components.
@@ -64,6 +59,6 @@ void appendElementText(std::string &out, const Layout &layout,
 
 // The string in double quotes, with control bytes, quotes and backslashes
 // escaped so that it stays on one line.
-std::string quoteString(std::string_view text);
+using capture_text::quoteString;
 
 } // namespace capture_device

@@ -1,5 +1,8 @@
 #include "valuetext/ValueText.h"
 
+#include "capture_text/TypeTable.h"
+
+#include <anari/frontend/type_utility.h>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -10,6 +13,25 @@
 using namespace capture_device;
 
 namespace {
+
+// The codec reads values by the layout it finds from a type name; the
+// device writes them by the layout of the type's code and the SDK's sizes.
+TEST(TypeName, TheCodecLaysOutEveryTypeAsTheDeviceWritesIt)
+{
+  for (const capture_text::TypeEntry &e : capture_text::typeTable) {
+    const capture_text::TypeInfo *info = capture_text::typeNamed(e.name);
+    ASSERT_NE(info, nullptr) << e.name;
+    EXPECT_EQ(info->code, uint32_t(e.code)) << e.name;
+    const Layout device = layoutOfType(e.code);
+    EXPECT_EQ(info->layout.kind, device.kind) << e.name;
+    if (device.kind != Layout::Other) {
+      EXPECT_EQ(info->layout.components, device.components) << e.name;
+      EXPECT_EQ(info->layout.components * info->layout.componentBytes,
+                anariSizeOf(e.code))
+          << e.name;
+    }
+  }
+}
 
 TEST(TypeName, KnownAndUnknownCodes)
 {

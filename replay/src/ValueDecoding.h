@@ -1,8 +1,9 @@
 #pragma once
 
-// The way back from the value text of a capture to values in memory: type
-// names to type codes, quoted strings to their bytes, and number texts to
-// the bytes of their element type.
+// The way back from the value text of a capture to values in memory, read
+// by the value codec that the device writes with: type names to type codes,
+// quoted strings to their bytes, and number texts to the bytes of their
+// element type.
 
 #include <anari/anari.h>
 

@@ -281,6 +281,13 @@ TEST_F(Replay, StrictPassesOnADeviceWithoutCaptureSettings)
   EXPECT_EQ(err.str().find("extensions"), std::string::npos) << err.str();
 }
 
+// The triangle's array of surfaces as the device never writes it.
+std::string objectArrayAsBlob()
+{
+  return replaced(triangleExampleCapture, "  data [\n    surface@0\n  ]",
+                  "  count 1\n  blob 0123456789abcdef");
+}
+
 struct BadInput
 {
   const char *name;
@@ -337,7 +344,7 @@ TEST_F(Replay, BadInputEndsInExitCodeTwo)
                                      "blob ../../in/frame0000_render0000"))
                  .string()};
        },
-       "array1d@2: '../../in/frame0000_render0000' is not a blob name"},
+       "line 81: '../../in/frame0000_render0000' is not a blob name"},
       {"dangling reference",
        [](Replay &r) {
          return std::vector<std::string>{
@@ -357,7 +364,7 @@ TEST_F(Replay, BadInputEndsInExitCodeTwo)
                                      "aspect ANARI_FLOAT32 (2, 3)"))
                  .string()};
        },
-       "camera@0.aspect: '(2, 3)' is not a value of type ANARI_FLOAT32"},
+       "line 35: '(2, 3)' is not a value of type ANARI_FLOAT32"},
       {"array element that does not fit its type",
        [](Replay &r) {
          return std::vector<std::string>{
@@ -366,7 +373,7 @@ TEST_F(Replay, BadInputEndsInExitCodeTwo)
                                      "(0, 1, 4294967296)"))
                  .string()};
        },
-       "array1d@1[0]: '(0, 1, 4294967296)' is not a value of type "
+       "line 71: '(0, 1, 4294967296)' is not a value of type "
        "ANARI_UINT32_VEC3"},
       {"library that does not load",
        [](Replay &r) {
@@ -392,6 +399,20 @@ TEST_F(Replay, BadInputEndsInExitCodeTwo)
              r.writeCapture().string()};
        },
        "cannot write '", true},
+      {"object array stored as a blob",
+       [](Replay &r) {
+         return std::vector<std::string>{
+             "--library", "capture",
+             r.writeCapture(objectArrayAsBlob()).string()};
+       },
+       "an object array is never stored as a blob"},
+      {"object array stored as a blob, emitted as C",
+       [](Replay &r) {
+         return std::vector<std::string>{
+             "--emit-c", (r.dir / "emitted").string(),
+             r.writeCapture(objectArrayAsBlob()).string()};
+       },
+       "an object array is never stored as a blob"},
       {"bad render count",
        [](Replay &r) {
          return std::vector<std::string>{"--renders", "-1",
@@ -510,20 +531,20 @@ TEST_F(Replay, MessagesShowEveryByteOfTheCapture)
   } cases[] = {
       {"ID with a zero byte", "material ANARI_MATERIAL material@0",
        "material ANARI_MATERIAL material@" + nul + "7",
-       "error: '{capture}': surface@0.material: the object 'material@\\x007' "
-       "is not in the capture\n"},
+       "error: '{capture}': line 59: 'material@\\x007' is not a value of type "
+       "ANARI_MATERIAL\n"},
       {"ID with an escape and a byte outside UTF-8", "    surface@0\n",
        "    surface@\x1b[2J\xc3\n",
-       "error: '{capture}': array1d@0[0]: the object 'surface@\\x1b[2J\\xc3' "
-       "is not in the capture\n"},
+       "error: '{capture}': line 53: 'surface@\\x1b[2J\\xc3' is not a value of "
+       "type ANARI_SURFACE\n"},
       {"name with an escape", "  aspect ANARI_FLOAT32 2\n",
        "  aspect ANARI_FLOAT32 2\n  p\x1b]0;x" + nul +
            " ANARI_VOID_POINTER <opaque>\n",
        "skipped a pointer value (first at camera@0.p\\x1b]0;x\\x00)\n"},
       {"value with a newline escape", "aspect ANARI_FLOAT32 2",
        "aspect ANARI_FLOAT32 \"2\\n\xff\"",
-       "error: '{capture}': camera@0.aspect: '\"2\\n\\xff\"' is not a value of "
-       "type ANARI_FLOAT32\n"},
+       "error: '{capture}': line 35: '\"2\\n\\xff\"' is not a value of type "
+       "ANARI_FLOAT32\n"},
   };
   for (const auto &c : cases) {
     const fs::path capture =

@@ -4,9 +4,9 @@
 // their type-name text and their component count. Shared by the capture
 // device, which writes type names, and the replay, which reads them back.
 
-#include "capture_text/TypeCodes.h"
-
 #include <anari/anari.h>
+
+#include "capture_text/TypeList.h"
 
 #include <cstdint>
 
@@ -20,16 +20,16 @@ struct TypeEntry
 };
 
 // The type names a capture uses, ascending by code. The name is the SDK's
-// own enumerator spelled out, so the two cannot drift apart, and the code
-// the list gives for it must be the enumerator's value.
+// own enumerator spelled out, and its code is checked against the SDK's, so
+// the two cannot drift apart.
 #define CAPTURE_TEXT_TYPE(name, code, components) {name, #name, components},
 inline constexpr TypeEntry typeTable[] = {
-    CAPTURE_TEXT_TYPES(CAPTURE_TEXT_TYPE)};
+    CAPTURE_TEXT_TYPE_LIST(CAPTURE_TEXT_TYPE)};
 #undef CAPTURE_TEXT_TYPE
 
 #define CAPTURE_TEXT_TYPE(name, code, components)                              \
-  static_assert(uint32_t(name) == code, #name " has another code in the SDK");
-CAPTURE_TEXT_TYPES(CAPTURE_TEXT_TYPE)
+  static_assert(name == code, #name " has another code in the SDK");
+CAPTURE_TEXT_TYPE_LIST(CAPTURE_TEXT_TYPE)
 #undef CAPTURE_TEXT_TYPE
 
 } // namespace capture_text
