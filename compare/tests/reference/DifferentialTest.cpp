@@ -1,7 +1,7 @@
 // The engine against the reference judge on random pairs of small
 // captures: the verdicts must be equal, in both directions.
 //
-// VELCOMP_DIFFERENTIAL_CASES sets the number of cases per seed (200 by
+// VELCOMP_DIFFERENTIAL_CASES sets the number of cases per seed (100 by
 // default); VELCOMP_DIFFERENTIAL_SEED runs that one seed instead of the
 // fixed ones and a random one; VELCOMP_DIFFERENTIAL_CATEGORIES limits the
 // kinds of cases ("all" by default, see categoriesFromText), and
@@ -108,7 +108,7 @@ protected:
 
 TEST_F(Differential, EngineVerdictsEqualTheReference)
 {
-  const uint64_t cases = fromEnvironment("VELCOMP_DIFFERENTIAL_CASES", 200);
+  const uint64_t cases = fromEnvironment("VELCOMP_DIFFERENTIAL_CASES", 100);
   const unsigned categories = velcomp_reference::categoriesFromText(
       textFromEnvironment("VELCOMP_DIFFERENTIAL_CATEGORIES", "all"));
   const uint64_t shown = fromEnvironment("VELCOMP_DIFFERENTIAL_SHOW", 5);

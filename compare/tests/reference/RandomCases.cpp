@@ -1340,10 +1340,15 @@ DiffOptions randomOptions(Random &r, const Scene &s, unsigned categories,
   if (unordered && r.chance(0.4)) {
     o.allArraysUnordered = true;
   } else if (unordered) {
+    std::vector<const PathPlace *> arrays;
     for (const PathPlace &p : places) {
       if (p.objectArray && r.chance(0.6))
-        o.unorderedArrays.push_back(patternFor(r, p.path, true));
+        arrays.push_back(&p);
     }
+    // An index names an element of its array only while that array is
+    // ordered, that is while no other pattern makes it unordered.
+    for (const PathPlace *p : arrays)
+      o.unorderedArrays.push_back(patternFor(r, p->path, arrays.size() == 1));
     o.unorderedArrays.push_back("world.nothing");
   }
   // Indexes of object array elements only where no array is unordered: the
