@@ -914,7 +914,16 @@ private:
       break;
     }
     case 3:
-      moved = randomFloat(m_r, layout.componentBytes, true);
+      // Now and then an infinity for the largest finite value or the other
+      // way round, which no tolerance bridges.
+      if (m_r.chance(0.4)) {
+        const double largest = layout.componentBytes == 8   ? DBL_MAX
+                               : layout.componentBytes == 4 ? double(FLT_MAX)
+                                                            : 65504.0;
+        moved = std::copysign(std::isinf(n.f) ? largest : INFINITY, n.f);
+      } else {
+        moved = randomFloat(m_r, layout.componentBytes, true);
+      }
       break;
     default:
       moved = n.f == 0 ? -n.f : n.f; // -0 for 0, nothing else
@@ -1469,6 +1478,10 @@ RandomCase randomCase(uint64_t seed, unsigned categories)
     withoutBlobInfinities(actual);
   c.changes = changer.changes;
   c.categories = changer.used;
+  // Kinds of scenes and options, rather than of changes.
+  c.categories |= categories & (kBlobInfinities | kElementRules);
+  if (unordered && share)
+    c.categories |= categories & kSharedUnordered;
   c.expected = Writer(expected, r).write();
   c.actual = Writer(actual, r).write();
   return c;

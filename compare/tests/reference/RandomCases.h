@@ -51,7 +51,7 @@ struct RandomCase
   CaptureFiles actual;
   anari::velcomp::DiffOptions options;
   std::string changes;    // what was changed, one line each
-  unsigned categories{0}; // the categories the changes belong to
+  unsigned categories{0}; // the categories the case belongs to
 };
 
 RandomCase randomCase(uint64_t seed, unsigned categories);
