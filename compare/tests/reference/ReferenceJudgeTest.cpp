@@ -318,10 +318,10 @@ std::vector<Pair> pairs()
        withCamera("  n ANARI_STRING a\n"), 2},
       {"a missing blob", blobArray(blob), blobArray(blob), 2,
        [](DiffOptions &) {},
-       [&](Capture &x, Capture &) { x.blobs[blobNameOf(blob)] = blob; }},
+       [blob](Capture &x, Capture &) { x.blobs[blobNameOf(blob)] = blob; }},
       {"a blob of the wrong size", blobArray(blob), blobArray(blob), 2,
        [](DiffOptions &) {},
-       [&](Capture &x, Capture &y) {
+       [blob](Capture &x, Capture &y) {
          x.blobs[blobNameOf(blob)] = blob;
          y.blobs[blobNameOf(blob)] = floatBytes({1, 2});
        }},
