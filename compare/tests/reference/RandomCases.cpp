@@ -1376,9 +1376,12 @@ DiffOptions randomOptions(Random &r, const Scene &s, unsigned categories,
     pattern = patternFor(r, p.path, keepIndexes);
     // Keep the index of a numeric element when rules on elements are asked
     // for; without them, a pattern ends at the array.
-    if (p.numericElement && r.chance(0.7))
-      pattern = pattern.substr(0, pattern.rfind('[')) +
-                p.path.substr(p.path.rfind('['));
+    if (p.numericElement && r.chance(0.7)) {
+      const size_t last = pattern.rfind('.');
+      const size_t index =
+          pattern.find('[', last == std::string::npos ? 0 : last);
+      pattern = pattern.substr(0, index) + p.path.substr(p.path.rfind('['));
+    }
   };
   for (uint64_t n = r.below(3); n > 0; --n) {
     const PathPlace *p = somePlace();
