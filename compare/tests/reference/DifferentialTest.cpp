@@ -88,6 +88,9 @@ protected:
     if (judged.status != judgedBack.status)
       out << "the reference judges " << judged.status << " one way and "
           << judgedBack.status << " the other\n";
+    if (forward.status != backward.status)
+      out << "velcomp judges " << forward.status << " one way and "
+          << backward.status << " the other\n";
     if (forward.status != judged.status)
       out << "velcomp expected actual: " << forward.status << " ("
           << forward.error << "), the reference: " << judged.status << " ("
