@@ -210,7 +210,7 @@ void verifyBlob(const Capture &capture, int side, const std::string &name,
     std::ifstream in(file.path, std::ios::in | std::ios::binary);
     if (!in)
       throw InvalidCapture(file.missing);
-    std::vector<char> block(size_t(BlobBytes::kBlockBytes));
+    std::vector<char> block(static_cast<size_t>(BlobBytes::kBlockBytes));
     while (in.read(block.data(), std::streamsize(block.size())) ||
            in.gcount() > 0)
       hash.add(block.data(), uint64_t(in.gcount()));
