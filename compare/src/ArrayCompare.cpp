@@ -418,9 +418,11 @@ void Differ::noteDeviation(double x, double y, size_t k, size_t n,
 }
 
 void Differ::noteTupleDeviations(const std::string &path,
+                                 std::string_view typeName,
                                  std::string_view expected,
                                  std::string_view actual)
 {
+  const uint64_t width = detail::layoutOf(typeName).componentBytes;
   if (m_probing)
     return;
   std::vector<std::string_view> pe, pa;
@@ -430,7 +432,7 @@ void Differ::noteTupleDeviations(const std::string &path,
     return;
   for (size_t k = 0; k < pe.size(); ++k) {
     double x, y;
-    if (parseFloat(pe[k], x) && parseFloat(pa[k], y))
+    if (parseFloat(pe[k], x, width) && parseFloat(pa[k], y, width))
       noteDeviation(x, y, k, pe.size(), [&] { return path; });
   }
 }
@@ -451,11 +453,12 @@ bool Differ::valuesMatch(const Entry &expected, const Entry &actual,
   if (expected.value == actual.value)
     return true;
   const DecodedTuples &parts = m_decodedTuples;
-  const DecodedTuples::Span pe = m_decodedTuples.decode(expected.value);
-  const DecodedTuples::Span pa = m_decodedTuples.decode(actual.value);
+  const uint64_t width = detail::layoutOf(expected.type).componentBytes;
+  const DecodedTuples::Span pe = m_decodedTuples.decode(expected.value, width);
+  const DecodedTuples::Span pa = m_decodedTuples.decode(actual.value, width);
   if (pe.size != pa.size)
     return false;
-  const bool isDouble = detail::layoutOf(expected.type).componentBytes == 8;
+  const bool isDouble = width == 8;
   for (size_t k = 0; k < pe.size; ++k) {
     const size_t x = pe.begin + k, y = pa.begin + k;
     if (parts.readable(x) && parts.readable(y)) {
@@ -478,7 +481,8 @@ bool Differ::tuplesMatch(std::string_view typeName,
     return true;
   // The parts are read in step: tuples of different lengths never match.
   detail::TupleParts pe(expectedValue), pa(actualValue);
-  const bool isDouble = detail::layoutOf(typeName).componentBytes == 8;
+  const uint64_t width = detail::layoutOf(typeName).componentBytes;
+  const bool isDouble = width == 8;
   for (;;) {
     std::string_view x, y;
     const bool moreE = pe.next(x);
@@ -488,7 +492,7 @@ bool Differ::tuplesMatch(std::string_view typeName,
     if (!moreE)
       return true;
     double xValue, yValue;
-    if (parseFloat(x, xValue) && parseFloat(y, yValue)) {
+    if (parseFloat(x, xValue, width) && parseFloat(y, yValue, width)) {
       if (!floatsMatch(xValue, yValue, isDouble, tolerances))
         return false;
     } else if (x != y) {

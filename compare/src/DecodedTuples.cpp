@@ -34,7 +34,8 @@ void DecodedTuples::grow()
   }
 }
 
-DecodedTuples::Span DecodedTuples::decode(std::string_view text)
+DecodedTuples::Span DecodedTuples::decode(std::string_view text,
+                                          uint64_t componentBytes)
 {
   if (2 * (m_used + 1) > m_slots.size())
     grow();
@@ -54,7 +55,7 @@ DecodedTuples::Span DecodedTuples::decode(std::string_view text)
   const bool split =
       capture_text::forEachPart(text, n, [&](uint64_t, std::string_view part) {
         double value = 0;
-        const bool readable = parseFloat(part, value);
+        const bool readable = parseFloat(part, value, componentBytes);
         m_parts.push_back(part);
         m_values.push_back(value);
         m_readable.push_back(readable);

@@ -21,9 +21,11 @@ public:
     size_t size{0};
   };
 
-  // The parts of a float value text, each read by parseFloat. Texts are told apart by where they lie, so they must
-  // stay in place while the store is used.
-  Span decode(std::string_view text);
+  // The parts of a float value text of components of componentBytes bytes,
+  // each read by parseFloat. Texts are told apart by where they lie, so they
+  // must stay in place while the store is used; a text is always read at the
+  // width of its own type.
+  Span decode(std::string_view text, uint64_t componentBytes);
 
   std::string_view part(size_t i) const { return m_parts[i]; }
   bool readable(size_t i) const { return m_readable[i] != 0; }

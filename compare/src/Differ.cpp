@@ -476,7 +476,7 @@ void Differ::compareValueEntry(const std::string &p, const Entry *x,
       add(p, describeEntry(*x), describeEntry(*y));
   } else if (x->type.compare(0, 11, "ANARI_FLOAT") == 0) {
     if (!valuesMatch(*x, *y, tolerances)) {
-      noteTupleDeviations(p, x->value, y->value);
+      noteTupleDeviations(p, x->type, x->value, y->value);
       add(p, x->value, y->value);
     }
   } else if (x->value != y->value) {

@@ -308,6 +308,7 @@ private:
   void noteDeviation(double expected, double actual, size_t k, size_t n,
                      Where &&where);
   [[gnu::noinline]] void noteTupleDeviations(const std::string &path,
+                                             std::string_view typeName,
                                              std::string_view expected,
                                              std::string_view actual);
   // Counts a difference of structure met during a trial.

@@ -45,9 +45,9 @@ uint64_t orderedKey(float f)
 
 } // namespace
 
-bool parseFloat(std::string_view text, double &out)
+bool parseFloat(std::string_view text, double &out, uint64_t componentBytes)
 {
-  return capture_text::readFloatText(text, 8, out);
+  return capture_text::readFloatText(text, componentBytes, out);
 }
 
 uint64_t ulpDistance(double a, double b, bool isDouble)

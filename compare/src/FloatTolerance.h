@@ -10,9 +10,12 @@
 
 namespace anari::velcomp {
 
-// Reads one whole float text of a capture at double precision, by the value
-// codec's strict rule; false for any other text.
-bool parseFloat(std::string_view text, double &out);
+// Reads one whole float text of a capture, by the value codec's strict rule,
+// as the value of a component of componentBytes bytes: a FLOAT32 text is the
+// float it names (widened), as its bytes in a blob would be. False for any
+// other text.
+bool parseFloat(std::string_view text, double &out,
+                uint64_t componentBytes = 8);
 
 // Rounds to single precision as IEEE conversion does, also beyond the float
 // range (to infinity), where a plain cast would be undefined.

@@ -334,8 +334,9 @@ void ToleranceCandidates::tokensOfBlock(int side, size_t block, size_t depth)
     } else if (entry.type.compare(0, 11, "ANARI_FLOAT") == 0) {
       // As the trial reads them: item by item, numbers by the tolerances,
       // anything else as text.
-      const bool isDouble = detail::layoutOf(entry.type).componentBytes == 8;
-      const DecodedTuples::Span parts = m_tuples.decode(entry.value);
+      const uint64_t width = detail::layoutOf(entry.type).componentBytes;
+      const bool isDouble = width == 8;
+      const DecodedTuples::Span parts = m_tuples.decode(entry.value, width);
       m_tokens.mark('F');
       m_tokens.number(parts.size);
       for (size_t p = parts.begin; p < parts.begin + parts.size; ++p) {

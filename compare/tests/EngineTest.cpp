@@ -390,7 +390,8 @@ TEST(Engine, VersionOneCaptureHasNoCallCounts)
 
 TEST(Engine, FloatParametersUseTheTolerances)
 {
-  const std::string actual = replaced(kScene, "(0, 0, 5)", "(0, 0, 5.0000001)");
+  // 5.0000005 names the float next to 5.
+  const std::string actual = replaced(kScene, "(0, 0, 5)", "(0, 0, 5.0000005)");
   EXPECT_EQ(diffTexts(kScene, actual).status, 1);
   DiffOptions options;
   options.absTol = 1e-6;

@@ -199,7 +199,7 @@ Setting randomSetting(std::mt19937_64 &random, const std::string &covered)
 double readBack(double v, bool isDouble)
 {
   double out = 0;
-  EXPECT_TRUE(parseFloat(formatFloat(v, isDouble), out));
+  EXPECT_TRUE(parseFloat(formatFloat(v, isDouble), out, isDouble ? 8 : 4));
   return out;
 }
 

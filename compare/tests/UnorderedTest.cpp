@@ -92,8 +92,9 @@ std::string surfaces(const Lines &radii, const std::string &prefix = "s")
         radii[i].front() == '('
             ? size_t(std::count(radii[i].begin(), radii[i].end(), ',')) + 1
             : 1;
-    const std::string type =
-        parts == 1 ? "ANARI_FLOAT32" : "ANARI_FLOAT32_VEC" + std::to_string(parts);
+    const std::string type = parts == 1
+                                 ? "ANARI_FLOAT32"
+                                 : "ANARI_FLOAT32_VEC" + std::to_string(parts);
     text += "surface@" + n + " {\n  geometry ANARI_GEOMETRY geometry@" + n +
             "\n}\ngeometry@" + n + " \"sphere\" {\n  radius " + type + " " +
             radii[i] + "\n}\n";
@@ -180,12 +181,12 @@ TEST(Unordered, PatternWithoutIndexCoversEveryInstance)
 TEST(Unordered, SecondPassMatchesWithinTolerance)
 {
   const std::string e = surfaces({"1", "2"});
-  const std::string a = surfaces({"2.0000001", "1"});
+  const std::string a = surfaces({"2.0000002", "1"});
   EXPECT_EQ(diffTexts(e, a, allUnordered(1e-6)).status, 0);
   // Without tolerance the two are left over, and explained as a pair.
   EXPECT_EQ(messages(diffTexts(e, a, allUnordered())),
             (Lines{"world.surface[1~0].geometry.radius: expected 2, got "
-                   "2.0000001"}));
+                   "2.0000002"}));
 }
 
 TEST(Unordered, MissingElementsAreNamedAfterTheDimensions)
@@ -492,8 +493,9 @@ TEST(Unordered, RelativeAndUlpTolerancesFindTheirPartners)
     e.push_back(std::to_string(1000 * (i + 1)) + ".5");
     a.insert(a.begin(), std::to_string(1000 * (i + 1)) + ".51");
   }
+  // As FLOAT32 values, 1000.5 and 1000.51 lie 1.0005e-5 of the larger apart.
   DiffOptions relative = allUnordered();
-  relative.relTol = 1e-5;
+  relative.relTol = 2e-5;
   EXPECT_EQ(diffTexts(surfaces(e), surfaces(a), relative).status, 0);
   relative.relTol = 1e-9;
   EXPECT_EQ(diffTexts(surfaces(e), surfaces(a), relative).total, 50u);

@@ -197,8 +197,8 @@ TEST_F(OneFilePair, JsonCarriesTheResultAndTheOptions)
   EXPECT_EQ(doc["report"],
             "camera.aspect: expected 1, got 1.0000005\n1 difference\n");
   EXPECT_EQ(doc["deviationReport"],
-            "largest deviation: 5e-07 absolute at camera.aspect\n"
-            "largest deviation: 5e-07 relative at camera.aspect\n");
+            "largest deviation: 4.77e-07 absolute at camera.aspect\n"
+            "largest deviation: 4.77e-07 relative at camera.aspect\n");
   EXPECT_EQ(doc["largestDeviation"]["absolute"]["path"], "camera.aspect");
   EXPECT_EQ(doc["options"]["ulps"], 2);
   EXPECT_EQ(doc["options"]["unorderedArrays"], json::array({"world.surface"}));
@@ -480,8 +480,8 @@ TEST_F(OneFilePair, ColourAndDeviationsOnlyWhereWanted)
   const std::string colored = "camera.aspect: expected \033[31m1\033[0m, got "
                               "\033[32m1.0000005\033[0m\n1 difference\n";
   const std::string deviations =
-      "largest deviation: 5e-07 absolute at camera.aspect\n"
-      "largest deviation: 5e-07 relative at camera.aspect\n";
+      "largest deviation: 4.77e-07 absolute at camera.aspect\n"
+      "largest deviation: 4.77e-07 relative at camera.aspect\n";
   Environment terminal;
   terminal.outIsTerminal = true;
   Environment noColor = terminal;

@@ -109,12 +109,10 @@ protected:
   }
 };
 
-// Every category but two that velcomp still gets wrong: FLOAT32 parameter
-// texts are read at double precision (a distance within a tolerance as
-// floats can lie beyond it as doubles, and the other way round), and the
-// exact pass of unordered arrays pairs elements without regard to objects
-// already paired through other arrays. Name them to see their cases.
-const char *const kDefaultCategories = "all,-singles,-sharedunordered";
+// Every category but one that velcomp still gets wrong: the exact pass of
+// unordered arrays pairs elements without regard to objects already paired
+// through other arrays. Name it to see its cases.
+const char *const kDefaultCategories = "all,-sharedunordered";
 
 TEST_F(Differential, EngineVerdictsEqualTheReference)
 {
