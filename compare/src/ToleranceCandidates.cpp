@@ -34,7 +34,9 @@ std::pair<double, double> reach(double x, bool isDouble,
     return {-kInf, kInf};
   if (options.relTol > 0)
     d = std::max(d, options.relTol * std::fabs(x) / (1 - options.relTol));
-  d = d * (1 + 1e-9);
+  // The predicate's own product rounds, and among subnormals it may round
+  // up by half the smallest step: a few of those keep the bound wide.
+  d = d * (1 + 1e-9) + 4 * std::numeric_limits<double>::denorm_min();
   double lo = x - d, hi = x + d;
   if (options.ulps != 0) {
     // Counted in the values of the element's own precision; a step beyond

@@ -247,7 +247,8 @@ std::mt19937_64 seeded(uint64_t seed)
 // something fails.
 std::vector<uint64_t> seeds()
 {
-  return {1, 2, 3, std::random_device()()};
+  // 4165318915 once found a subnormal pair the candidate bound left out.
+  return {1, 2, 3, 4165318915u, std::random_device()()};
 }
 
 TEST(FloatPaths, BlockChecksAcceptOnlyMatchingPairs)
