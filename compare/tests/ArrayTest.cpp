@@ -1,4 +1,5 @@
 #include "CaptureFixtures.h"
+#include "ScratchDir.h"
 
 #include "velcomp/CaptureModel.h"
 
@@ -52,8 +53,8 @@ std::string blobArray(const std::string &type, const std::string &dimensions,
   if (n)
     count = *n;
   return arrayScene("  elementType " + type + "\n  dimensions " + dimensions +
-                    "\n  count " + std::to_string(count) + "\n  blob " +
-                    name + "\n");
+                    "\n  count " + std::to_string(count) + "\n  blob " + name +
+                    "\n");
 }
 
 template <typename T> Bytes bytesOf(const std::vector<T> &values)
@@ -314,17 +315,6 @@ TEST(Arrays, DimensionDifferenceEndsOrderedArrays)
 class BlobFiles : public testing::Test
 {
 protected:
-  void SetUp() override
-  {
-    m_dir =
-        std::filesystem::temp_directory_path() /
-        ("velcomp-blobs-" +
-         std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
-         "-" + testing::UnitTest::GetInstance()->current_test_info()->name());
-    std::filesystem::create_directories(m_dir);
-  }
-  void TearDown() override { std::filesystem::remove_all(m_dir); }
-
   void writeBlob(const std::string &name, const Bytes &bytes)
   {
     std::ofstream out(m_dir / (name + ".bin"), std::ios::binary);
@@ -339,7 +329,8 @@ protected:
     return capture;
   }
 
-  std::filesystem::path m_dir;
+  capture_testing::ScratchDir m_scratch{"velcomp-blobs"};
+  std::filesystem::path m_dir = m_scratch.path();
 };
 
 TEST_F(BlobFiles, AreReadFromTheBlobDirectory)
@@ -444,11 +435,10 @@ TEST_P(BlobDimensions, AreCheckedAgainstTheRealBytes)
 INSTANTIATE_TEST_SUITE_P(
     Arrays, BlobDimensions,
     testing::Values(
-        DimensionCase{
-            "huge", "(4294967296, 4294967295)", Bytes{1},
-            "the blob '" + kBlobA +
-                "' of the expected capture has 1 bytes, not the "
-                "18446744069414584320 its array needs"},
+        DimensionCase{"huge", "(4294967296, 4294967295)", Bytes{1},
+                      "the blob '" + kBlobA +
+                          "' of the expected capture has 1 bytes, not the "
+                          "18446744069414584320 its array needs"},
         DimensionCase{"productOverflows", "(4294967296, 4294967296, 2)",
                       Bytes{1},
                       "the expected capture: line 7: '(4294967296, "

@@ -5,6 +5,7 @@
 
 #include "AddressSpaceLimit.h"
 #include "CaptureFixtures.h"
+#include "ScratchDir.h"
 
 #include <gtest/gtest.h>
 
@@ -41,16 +42,8 @@ protected:
   {
     if (!capture_testing::canLimitAddressSpace())
       GTEST_SKIP() << "needs /proc and an address space without sanitizer";
-    dir = fs::temp_directory_path() /
-          ("velcomp-memory-" + std::to_string(::getpid()));
     fs::create_directories(dir / "blobs");
   }
-  void TearDown() override
-  {
-    std::error_code ignored;
-    fs::remove_all(dir, ignored);
-  }
-
   // A sparse file of the given size: it takes no disk space.
   void sparseFile(const fs::path &path, uint64_t size)
   {
@@ -66,7 +59,8 @@ protected:
     return path.string();
   }
 
-  fs::path dir;
+  capture_testing::ScratchDir scratch{"velcomp-memory"};
+  fs::path dir = scratch.path();
 };
 
 std::string floatBlobArray(uint64_t count, const std::string &blob)

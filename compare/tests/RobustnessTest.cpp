@@ -1,5 +1,6 @@
 #include "CaptureFixtures.h"
 #include "Differ.h"
+#include "ScratchDir.h"
 
 #include <gtest/gtest.h>
 
@@ -260,8 +261,6 @@ class LargeBlobsInUnorderedArrays : public testing::Test
 protected:
   void SetUp() override
   {
-    root = std::filesystem::temp_directory_path() /
-           ("velcomp-large-" + std::to_string(::getpid()));
     for (const char *side : {"e", "a"}) {
       std::filesystem::create_directories(root / side / "blobs");
       std::string text =
@@ -282,14 +281,9 @@ protected:
       std::ofstream(root / side / "c.capture", std::ios::binary) << text;
     }
   }
-  void TearDown() override
-  {
-    std::error_code ignored;
-    std::filesystem::remove_all(root, ignored);
-  }
-
   static constexpr uint64_t kFloats = 60000000;
-  std::filesystem::path root;
+  capture_testing::ScratchDir scratch{"velcomp-large"};
+  std::filesystem::path root = scratch.path();
 };
 
 TEST_F(LargeBlobsInUnorderedArrays, AreMatchedWithinTheDefaultTrialWork)

@@ -5,6 +5,7 @@
 
 #include "AddressSpaceLimit.h"
 #include "RunReplay.h"
+#include "ScratchDir.h"
 #include "capture_text/BlobName.h"
 
 #include <anari/anari.h>
@@ -32,17 +33,8 @@ protected:
   {
     if (!capture_testing::canLimitAddressSpace())
       GTEST_SKIP() << "needs /proc and an address space without sanitizer";
-    dir = fs::temp_directory_path() /
-          ("capture-replay-memory-" + std::to_string(::getpid()));
-    fs::remove_all(dir);
     fs::create_directories(dir / "in" / "blobs");
   }
-  void TearDown() override
-  {
-    std::error_code ignored;
-    fs::remove_all(dir, ignored);
-  }
-
   // A capture of one array of `bytes` zero bytes in a sparse blob file (it
   // takes no disk space) named `name`, or by its content when name is empty.
   std::string sparseBlobCapture(uint64_t bytes, std::string name = {})
@@ -67,7 +59,8 @@ protected:
     return capture.string();
   }
 
-  fs::path dir;
+  capture_testing::ScratchDir scratch{"capture-replay-memory"};
+  fs::path dir = scratch.path();
 };
 
 // Runs capture-replay in this (child) process under the limit and exits

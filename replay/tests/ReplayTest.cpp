@@ -3,6 +3,7 @@
 // captures end in a clear message and exit code 2.
 
 #include "RunReplay.h"
+#include "ScratchDir.h"
 #include "TriangleExample.h"
 #include "velcomp/Compare.h"
 
@@ -26,11 +27,7 @@ using capture_testing::triangleExampleBlob;
 using capture_testing::triangleExampleCapture;
 using capture_testing::triangleExamplePoints;
 
-void writeFile(const fs::path &path, const std::string &bytes)
-{
-  std::ofstream out(path, std::ios::binary);
-  out << bytes;
-}
+using capture_testing::writeFile;
 
 std::string pointBytes()
 {
@@ -54,20 +51,11 @@ class Replay : public ::testing::Test
 public:
   void SetUp() override
   {
-    const auto *info = ::testing::UnitTest::GetInstance()->current_test_info();
-    dir = fs::temp_directory_path() /
-          ("capture_replay_test_" + std::to_string(::getpid()) + "_" +
-           info->name());
-    fs::remove_all(dir);
     fs::create_directories(dir / "in" / "blobs");
     setenv("ANARI_CAPTURE_DIR", (dir / "out").c_str(), 1);
   }
 
-  void TearDown() override
-  {
-    unsetenv("ANARI_CAPTURE_DIR");
-    fs::remove_all(dir);
-  }
+  void TearDown() override { unsetenv("ANARI_CAPTURE_DIR"); }
 
   // The reference example, optionally changed, with its blob file.
   fs::path writeCapture(const std::string &text = triangleExampleCapture,
@@ -93,7 +81,8 @@ public:
     return dir / "out" / "frame0000_render0000.capture";
   }
 
-  fs::path dir;
+  capture_testing::ScratchDir scratch{"capture-replay-test"};
+  fs::path dir = scratch.path();
   std::ostringstream out;
   std::ostringstream err;
 };

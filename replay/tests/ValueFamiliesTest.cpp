@@ -3,6 +3,7 @@
 // would, comes back from its replay with every value and element unchanged.
 
 #include "RunReplay.h"
+#include "ScratchDir.h"
 #include "capture_text/TypeTable.h"
 #include "velcomp/CaptureModel.h"
 #include "velcomp/Compare.h"
@@ -71,9 +72,6 @@ class ValueFamilies : public ::testing::Test
 protected:
   void SetUp() override
   {
-    dir = fs::temp_directory_path() /
-          ("capture_replay_families_" + std::to_string(::getpid()));
-    fs::remove_all(dir);
     library = anariLoadLibrary("capture", nullptr, nullptr);
     ASSERT_NE(library, nullptr);
     device = anariNewDevice(library, "default");
@@ -89,7 +87,6 @@ protected:
     if (library)
       anariUnloadLibrary(library);
     unsetenv("ANARI_CAPTURE_DIR");
-    fs::remove_all(dir);
   }
 
   template <typename T> T keep(T o)
@@ -177,7 +174,8 @@ protected:
     return original + "/frame0000_render0000.capture";
   }
 
-  fs::path dir;
+  capture_testing::ScratchDir scratch{"capture-replay-families"};
+  fs::path dir = scratch.path();
   ANARILibrary library{nullptr};
   ANARIDevice device{nullptr};
   std::vector<ANARIObject> owned;

@@ -4,6 +4,7 @@
 // a fresh temporary directory per test and readers for files and properties.
 
 #include "CaptureFixture.h"
+#include "ScratchDir.h"
 
 #include <anari/anari.h>
 #include <gtest/gtest.h>
@@ -12,6 +13,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
@@ -28,10 +30,8 @@ protected:
     // The environment must not choose a directory unless a test says so.
     unsetenv("ANARI_CAPTURE_DIR");
     CaptureFixture::SetUp();
-    std::string pattern =
-        (fs::temp_directory_path() / "capture-frame-XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    tempDir = pattern;
+    scratch = std::make_unique<ScratchDir>("capture-frame");
+    tempDir = scratch->path();
   }
 
   void TearDown() override
@@ -41,8 +41,7 @@ protected:
     created.clear();
     CaptureFixture::TearDown();
     unsetenv("ANARI_CAPTURE_DIR");
-    std::error_code ignored;
-    fs::remove_all(tempDir, ignored);
+    scratch.reset();
   }
 
   template <typename T> T keep(T object)
@@ -114,20 +113,10 @@ protected:
     return messagesUpTo(ANARI_SEVERITY_ERROR);
   }
 
+  std::unique_ptr<ScratchDir> scratch;
   std::string tempDir;
   std::vector<ANARIObject> created;
 };
-
-inline std::string readFile(const fs::path &path)
-{
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-inline void writeFile(const fs::path &path, const std::string &bytes)
-{
-  std::ofstream(path, std::ios::binary) << bytes;
-}
 
 // Names of the entries of a directory, recursively, relative to it.
 inline std::set<std::string> listTree(const fs::path &dir)

@@ -2,6 +2,8 @@
 
 // Small captures for the velcomp command-line tests.
 
+#include "ScratchDir.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -66,35 +68,6 @@ inline std::string replaced(std::string text, const std::string &from,
   return text;
 }
 
-// A directory of its own under the temporary directory, removed at the end.
-class ScratchDir
-{
-public:
-  explicit ScratchDir(const std::string &name)
-      : m_path(std::filesystem::temp_directory_path() /
-               (name + "_" + std::to_string(::getpid())))
-  {
-    std::filesystem::remove_all(m_path);
-    std::filesystem::create_directories(m_path);
-  }
-  ~ScratchDir() { std::filesystem::remove_all(m_path); }
-  ScratchDir(const ScratchDir &) = delete;
-  ScratchDir &operator=(const ScratchDir &) = delete;
-
-  const std::filesystem::path &path() const { return m_path; }
-
-  // Writes a file below the directory, making its directories; returns its
-  // path.
-  std::string write(const std::string &relative, const std::string &text) const
-  {
-    const std::filesystem::path file = m_path / relative;
-    std::filesystem::create_directories(file.parent_path());
-    std::ofstream(file, std::ios::binary) << text;
-    return file.string();
-  }
-
-private:
-  std::filesystem::path m_path;
-};
+using capture_testing::ScratchDir;
 
 } // namespace velcomp_cli_test

@@ -3,6 +3,7 @@
 // from the next device commit on.
 
 #include "CaptureReading.h"
+#include "ScratchDir.h"
 
 #include <cstdint>
 #include <cstdlib>
@@ -112,10 +113,8 @@ using CaptureDir = CaptureReading;
 
 TEST_F(CaptureDir, IsUsedFromTheNextDeviceCommitOn)
 {
-  std::string pattern =
-      (fs::temp_directory_path() / "capture-core-XXXXXX").string();
-  ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-  const fs::path dir = pattern;
+  const capture_testing::ScratchDir scratch("capture-core");
+  const fs::path dir = scratch.path();
 
   ANARIFrame frame = anariNewFrame(device);
   anariSetParameter(device, device, "captureDir", ANARI_STRING,
@@ -134,7 +133,6 @@ TEST_F(CaptureDir, IsUsedFromTheNextDeviceCommitOn)
   EXPECT_FALSE(fs::exists(dir / "frame0000_render0002.capture"));
 
   anariRelease(device, frame);
-  fs::remove_all(dir);
 }
 
 } // namespace
