@@ -34,6 +34,11 @@ std::string DiffResult::report() const
   std::string text;
   for (const Difference &difference : differences)
     text += difference.message() + "\n";
+  return text + countLine();
+}
+
+std::string DiffResult::countLine() const
+{
   // A summary note lists the elements it stands for.
   uint64_t listed = 0;
   for (const Difference &difference : differences)
@@ -41,13 +46,11 @@ std::string DiffResult::report() const
         difference.summarizedElements == 0 ? 1 : difference.summarizedElements;
   if (total > listed) {
     const uint64_t more = total - listed;
-    text += "... and " + std::to_string(more) +
-            (more == 1 ? " more difference" : " more differences") + " (" +
-            differencesText(total) + " in total)\n";
-  } else {
-    text += differencesText(total) + "\n";
+    return "... and " + std::to_string(more) +
+           (more == 1 ? " more difference" : " more differences") + " (" +
+           differencesText(total) + " in total)\n";
   }
-  return text;
+  return differencesText(total) + "\n";
 }
 
 namespace {

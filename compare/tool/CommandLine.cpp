@@ -23,7 +23,7 @@ enum class Option
   HelpAll,
   Version,
   Format,
-  Junit,
+  ReportFile,
   Color,
   CheckOptions,
   Ignore,
@@ -41,9 +41,10 @@ struct OptionName
   const char *name;
   Option option;
   bool takesValue;
+  const ReportFormat *format{nullptr}; // of a ReportFile option
 };
 
-const OptionName optionNames[] = {
+const OptionName fixedOptionNames[] = {
     {"--abs-tol", Option::AbsTol, true},
     {"--rel-tol", Option::RelTol, true},
     {"--ulps", Option::Ulps, true},
@@ -57,7 +58,6 @@ const OptionName optionNames[] = {
     {"--help-all", Option::HelpAll, false},
     {"--version", Option::Version, false},
     {"--format", Option::Format, true},
-    {"--junit", Option::Junit, true},
     {"--color", Option::Color, true},
     {"--check-options", Option::CheckOptions, false},
     {"--ignore", Option::Ignore, true},
@@ -70,9 +70,30 @@ const OptionName optionNames[] = {
     {"--bash-completion", Option::BashCompletion, false},
 };
 
+// The fixed options, with the file option of each report format after
+// --format.
+const std::vector<OptionName> &optionNames()
+{
+  static const std::vector<OptionName> names = [] {
+    std::vector<OptionName> list;
+    for (const OptionName &o : fixedOptionNames) {
+      list.push_back(o);
+      if (o.option != Option::Format)
+        continue;
+      for (const ReportFormat &format : reportFormats()) {
+        if (*format.fileOption)
+          list.push_back(
+              {format.fileOption, Option::ReportFile, true, &format});
+      }
+    }
+    return list;
+  }();
+  return names;
+}
+
 const OptionName *findOption(const std::string &name)
 {
-  for (const OptionName &o : optionNames) {
+  for (const OptionName &o : optionNames()) {
     if (name == o.name)
       return &o;
   }
@@ -121,11 +142,12 @@ bool readPathTolerance(const std::string &text, PathTolerance &out)
 }
 
 // Stores one option value; false when the value is not one the option takes.
-bool applyValue(Option option, const std::string &value, CommandLine &cl)
+bool applyValue(const OptionName &name, const std::string &value,
+                CommandLine &cl)
 {
   DiffOptions &o = cl.options;
   uint64_t count = 0;
-  switch (option) {
+  switch (name.option) {
   case Option::AbsTol:
     return readTolerance(value, o.absTol);
   case Option::RelTol:
@@ -149,14 +171,13 @@ bool applyValue(Option option, const std::string &value, CommandLine &cl)
   case Option::MaxCaptureBytes:
     return readCount(value, std::numeric_limits<uint64_t>::max(),
                      o.maxCaptureBytes);
-  case Option::Format:
-    if (value == "text")
-      cl.format = OutputFormat::Text;
-    else if (value == "json")
-      cl.format = OutputFormat::Json;
-    else
+  case Option::Format: {
+    const ReportFormat *format = outputFormat(value);
+    if (!format)
       return false;
+    cl.format = format;
     return true;
+  }
   case Option::Color:
     if (value == "auto")
       cl.color = ColorMode::Auto;
@@ -167,8 +188,8 @@ bool applyValue(Option option, const std::string &value, CommandLine &cl)
     else
       return false;
     return true;
-  case Option::Junit:
-    cl.junitPath = value;
+  case Option::ReportFile:
+    cl.reportFiles[name.format - reportFormats().data()] = value;
     return !value.empty();
   case Option::Ignore:
     if (!isPathPattern(value))
@@ -253,34 +274,71 @@ std::string optionLine(const std::string &name, const std::string &text)
   return left + "\n" + std::string(25, ' ') + text + "\n";
 }
 
+// The lines of --format and of the file option of each report format.
+std::string formatLines()
+{
+  std::string names, choices;
+  std::string files;
+  for (const ReportFormat &format : reportFormats()) {
+    if (*format.fileOption) {
+      files +=
+          optionLine(std::string(format.fileOption) + " <file>", format.help);
+      continue;
+    }
+    const bool first = names.empty();
+    names += (first ? "" : "|") + std::string(format.name);
+    choices += (first ? " as " : " or as ") + std::string(format.help) +
+               (first ? " (default)" : "");
+  }
+  return optionLine("--format <" + names + ">", "write the report" + choices) +
+         files;
+}
+
+// The values --format takes, for completion.
+std::string formatWords()
+{
+  std::string words;
+  for (const ReportFormat &format : reportFormats()) {
+    if (!*format.fileOption)
+      words += (words.empty() ? "" : " ") + std::string(format.name);
+  }
+  return words;
+}
+
 } // namespace
 
 const std::string &usageText()
 {
   static const std::string text =
-      "usage: velcomp [options] <expected> <actual>\n"
-      "\n"
-      "Compares two captures: <expected> is the baseline, <actual> what to\n"
-      "check against it. Exits 0 if they match, 1 if they differ, 2 on an\n"
-      "unreadable input or a bad command line.\n"
-      "\n"
-      "options:\n"
-      "  --abs-tol <x>          floats match within x of each other\n"
-      "  --rel-tol <x>          floats match within x times their magnitude\n"
-      "  --ulps <n>             floats match within n representable values\n"
-      "  --tol <path>=<x>[,rel=<r>][,ulps=<n>]\n"
-      "                         tolerances for the floats at or below <path>;\n"
-      "                         repeatable, the most specific path wins\n"
-      "  --ignore <path>        leave out what lies at <path> (such as\n"
-      "                         world.instance[*].transform); repeatable\n"
-      "  --unordered-array <path>\n"
-      "                         compare the object array at <path> (such as\n"
-      "                         world.surface) as unordered; repeatable\n"
-      "  --all-arrays-unordered compare every object array as unordered\n"
-      "  --ignore-calls         do not compare the API call counts\n"
-      "  --max-differences <n>  list at most n differences (default 50)\n"
-      "  --format <text|json>   write the report as text (default) or as JSON\n"
-      "  --junit <file>         also write a JUnit XML report to <file>\n"
+      std::string(
+          "usage: velcomp [options] <expected> <actual>\n"
+          "\n"
+          "Compares two captures: <expected> is the baseline, <actual> what "
+          "to\n"
+          "check against it. Exits 0 if they match, 1 if they differ, 2 on an\n"
+          "unreadable input or a bad command line.\n"
+          "\n"
+          "options:\n"
+          "  --abs-tol <x>          floats match within x of each other\n"
+          "  --rel-tol <x>          floats match within x times their "
+          "magnitude\n"
+          "  --ulps <n>             floats match within n representable "
+          "values\n"
+          "  --tol <path>=<x>[,rel=<r>][,ulps=<n>]\n"
+          "                         tolerances for the floats at or below "
+          "<path>;\n"
+          "                         repeatable, the most specific path wins\n"
+          "  --ignore <path>        leave out what lies at <path> (such as\n"
+          "                         world.instance[*].transform); repeatable\n"
+          "  --unordered-array <path>\n"
+          "                         compare the object array at <path> (such "
+          "as\n"
+          "                         world.surface) as unordered; repeatable\n"
+          "  --all-arrays-unordered compare every object array as unordered\n"
+          "  --ignore-calls         do not compare the API call counts\n"
+          "  --max-differences <n>  list at most n differences (default "
+          "50)\n") +
+      formatLines() +
       "  --quiet                print no report and no warning; a JSON\n"
       "                         document asked for is still written\n"
       "  --                     end the options: the paths follow\n"
@@ -321,15 +379,15 @@ std::vector<capture_cli::CompletedOption> completedOptions()
 {
   using Value = capture_cli::CompletedOption::Value;
   std::vector<capture_cli::CompletedOption> options;
-  for (const OptionName &o : optionNames) {
+  for (const OptionName &o : optionNames()) {
     capture_cli::CompletedOption completed{o.name, Value::None, ""};
     if (o.option == Option::Format) {
       completed.value = Value::Words;
-      completed.words = "text json";
+      completed.words = formatWords();
     } else if (o.option == Option::Color) {
       completed.value = Value::Words;
       completed.words = "auto always never";
-    } else if (o.option == Option::Junit) {
+    } else if (o.option == Option::ReportFile) {
       completed.value = Value::File;
     } else if (o.takesValue) {
       completed.value = Value::Text;
@@ -389,7 +447,7 @@ CommandLine parseCommandLine(const std::vector<std::string> &args)
       if (!inlineValue && i + 1 == args.size())
         return failure("velcomp: " + name + " needs a value\n", cl);
       const std::string &value = inlineValue ? *inlineValue : args[++i];
-      if (!applyValue(o->option, value, cl)) {
+      if (!applyValue(*o, value, cl)) {
         return failure(
             "velcomp: invalid value '" + value + "' for " + name + "\n", cl);
       }

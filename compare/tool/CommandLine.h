@@ -5,6 +5,8 @@
 
 #include <velcomp/Compare.h>
 
+#include "ReportFormats.h"
+
 #include "capture_cli/BashCompletion.h"
 
 #include <string>
@@ -17,12 +19,6 @@ enum class ColorMode
   Auto,   // on a terminal, unless NO_COLOR is set
   Always, // whatever the output is
   Never
-};
-
-enum class OutputFormat
-{
-  Text, // the report, as a person reads it
-  Json  // one JSON document on standard output
 };
 
 struct CommandLine
@@ -41,9 +37,13 @@ struct CommandLine
   Action action{Action::Fail};
   DiffOptions options;
   bool quiet{false};
-  OutputFormat format{OutputFormat::Text};
+  // The format of standard output; text unless --format names another.
+  const ReportFormat *format{&reportFormats().front()};
   ColorMode color{ColorMode::Auto};
-  std::string junitPath;  // empty: no JUnit report
+  // The file each file format is to be written to, by its place in
+  // reportFormats(); empty for the formats not asked for.
+  std::vector<std::string> reportFiles =
+      std::vector<std::string>(reportFormats().size());
   bool deviations{false}; // end the report with the largest deviations
   std::string expectedPath;
   std::string actualPath;

@@ -4,7 +4,6 @@
 
 #include <pugixml.hpp>
 
-#include <fstream>
 #include <sstream>
 
 namespace anari::velcomp::cli {
@@ -53,21 +52,6 @@ std::string junitReport(const std::vector<PairOutcome> &outcomes)
   std::ostringstream out;
   doc.save(out, "  ", pugi::format_default, pugi::encoding_utf8);
   return out.str();
-}
-
-bool writeJunitReport(const std::string &path,
-                      const std::vector<PairOutcome> &outcomes,
-                      std::string &error)
-{
-  const std::string text = junitReport(outcomes);
-  std::ofstream file(path, std::ios::binary | std::ios::trunc);
-  if (file)
-    file << text;
-  if (!file || !file.flush()) {
-    error = "cannot write '" + path + "'";
-    return false;
-  }
-  return true;
 }
 
 } // namespace anari::velcomp::cli

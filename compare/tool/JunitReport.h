@@ -13,10 +13,4 @@ namespace anari::velcomp::cli {
 // compared an error; either carries the pair's text report.
 std::string junitReport(const std::vector<PairOutcome> &outcomes);
 
-// Writes the document to path; false with a message in error when the file
-// cannot be written.
-bool writeJunitReport(const std::string &path,
-                      const std::vector<PairOutcome> &outcomes,
-                      std::string &error);
-
 } // namespace anari::velcomp::cli

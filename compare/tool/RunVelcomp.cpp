@@ -2,11 +2,9 @@
 
 #include "CapturePairs.h"
 #include "CommandLine.h"
-#include "JsonReport.h"
-#include "JunitReport.h"
 #include "Progress.h"
+#include "ReportFormats.h"
 #include "ReportTarget.h"
-#include "TextReport.h"
 
 #include <algorithm>
 #include <ostream>
@@ -29,61 +27,6 @@ int worstStatus(const std::vector<PairOutcome> &outcomes)
     status = std::max(status, s);
   }
   return status;
-}
-
-std::string indented(const std::string &text)
-{
-  std::string out;
-  size_t begin = 0;
-  while (begin < text.size()) {
-    const size_t end = text.find('\n', begin);
-    const size_t stop = end == std::string::npos ? text.size() : end + 1;
-    out += "  " + text.substr(begin, stop - begin);
-    begin = stop;
-  }
-  return out;
-}
-
-std::string plural(size_t n, const char *one, const char *many)
-{
-  return std::to_string(n) + " " + (n == 1 ? one : many);
-}
-
-// The text output of a directory pair: one part per capture, then a
-// summary line. Reports of captures that could not be compared go to err.
-// The report, with the lines of the largest deviations when asked for.
-std::string reportWith(const DiffResult &result, bool color, bool deviations)
-{
-  return reportText(result, color) +
-         (deviations ? result.deviationReport() : std::string());
-}
-
-void printDirectoryText(const std::vector<PairOutcome> &outcomes, bool color,
-                        bool deviations, std::ostream &out, std::ostream &err)
-{
-  size_t matching = 0, differing = 0, failed = 0;
-  for (const PairOutcome &o : outcomes) {
-    const DiffResult &r = o.result;
-    if (r.status == 0) {
-      ++matching;
-      out << o.pair.name << ": the captures match\n";
-    } else if (!o.pair.inExpected || !o.pair.inActual) {
-      ++differing;
-      out << o.pair.name << ": "
-          << (!o.pair.inActual ? "only in the expected directory"
-                               : "only in the actual directory")
-          << "\n";
-    } else if (r.status == 1) {
-      ++differing;
-      out << o.pair.name << ":\n" << indented(reportWith(r, color, deviations));
-    } else {
-      ++failed;
-      err << o.pair.name << ": " << r.report();
-    }
-  }
-  out << plural(outcomes.size(), "capture", "captures")
-      << " compared: " << matching << " match, " << differing << " differ, "
-      << failed << " could not be compared\n";
 }
 
 // A scene may lose its last surface, so a pattern that matched nothing is
@@ -130,13 +73,13 @@ void warnUnusedPatterns(const DiffOptions &options,
                      "no path", outcomes, err);
 }
 
-// A bad command line still gives the JSON document asked for before the
-// scan stopped, so that a CI job reads an error there. It writes no file: the
-// file name may be a path that a missing value let the option take.
-void reportCommandLineError(const CommandLine &cl, std::ostream &out)
+// A bad command line still gives the document of standard output asked for
+// before the scan stopped (a JSON document with the error), so that a CI job
+// reads an error there. It writes no file: the file name may be a path that
+// a missing value let the option take.
+void reportCommandLineError(const CommandLine &cl, std::ostream &out,
+                            std::ostream &err)
 {
-  if (cl.format != OutputFormat::Json)
-    return;
   DiffResult failed;
   failed.status = 2;
   failed.error = cl.errorText.compare(0, 6, "usage:") == 0
@@ -144,7 +87,9 @@ void reportCommandLineError(const CommandLine &cl, std::ostream &out)
                      : cl.errorText.substr(0, cl.errorText.find('\n'));
   const std::vector<PairOutcome> outcomes{
       {{"velcomp", cl.expectedPath, cl.actualPath, true, true}, failed}};
-  out << jsonReport(outcomes, false, cl.options, 2);
+  const RunOutcome run{outcomes, false, cl.options, 2,
+                       cl.quiet, false, false,      true};
+  cl.format->write(run, out, err);
 }
 
 bool useColor(ColorMode mode, const Environment &environment)
@@ -183,7 +128,7 @@ int runVelcomp(const std::vector<std::string> &args, std::ostream &out,
     return 0;
   case CommandLine::Action::Fail:
     err << cl.errorText;
-    reportCommandLineError(cl, out);
+    reportCommandLineError(cl, out, err);
     return 2;
   case CommandLine::Action::Compare:
     break;
@@ -213,14 +158,17 @@ int runVelcomp(const std::vector<std::string> &args, std::ostream &out,
     directories = false;
   }
 
-  if (!cl.junitPath.empty()) {
-    const std::string refused = refusedReportFile(cl.junitPath, pairs);
+  for (size_t f = 0; f < reportFormats().size(); ++f) {
+    const std::string &file = cl.reportFiles[f];
+    const std::string refused =
+        file.empty() ? std::string() : refusedReportFile(file, pairs);
     if (!refused.empty()) {
       CommandLine failed = cl;
-      failed.errorText = "velcomp: will not write the JUnit report to '" +
-                         cl.junitPath + "': " + refused + "\n";
+      failed.errorText = "velcomp: will not write the " +
+                         std::string(reportFormats()[f].document) + " to '" +
+                         file + "': " + refused + "\n";
       err << failed.errorText;
-      reportCommandLineError(failed, out);
+      reportCommandLineError(failed, out, err);
       return 2;
     }
   }
@@ -241,31 +189,27 @@ int runVelcomp(const std::vector<std::string> &args, std::ostream &out,
   }
   int status = worstStatus(outcomes);
 
-  if (!cl.junitPath.empty() &&
-      !writeJunitReport(cl.junitPath, outcomes, error)) {
-    err << "velcomp: " << error << "\n";
-    status = 2;
+  // What is piped reads as the plain report unless asked for more.
+  RunOutcome run{outcomes,
+                 directories,
+                 cl.options,
+                 status,
+                 cl.quiet,
+                 useColor(cl.color, environment),
+                 cl.deviations || environment.outIsTerminal,
+                 false};
+  for (size_t f = 0; f < reportFormats().size(); ++f) {
+    if (!cl.reportFiles[f].empty() &&
+        !writeReportFile(reportFormats()[f], cl.reportFiles[f], run, error)) {
+      err << "velcomp: " << error << "\n";
+      status = run.status = 2;
+    }
   }
   if (!cl.quiet)
     warnUnusedPatterns(cl.options, outcomes, err);
-  // A document asked for by name is written whatever --quiet says: a CI job
-  // that reads it must not find it empty.
-  if (cl.format == OutputFormat::Json) {
-    out << jsonReport(outcomes, directories, cl.options, status);
-    return status;
-  }
-  if (cl.quiet)
-    return status;
-
-  const bool color = useColor(cl.color, environment);
-  // What is piped reads as the plain report unless asked for more.
-  const bool deviations = cl.deviations || environment.outIsTerminal;
-  if (directories) {
-    printDirectoryText(outcomes, color, deviations, out, err);
-  } else {
-    const DiffResult &result = outcomes.front().result;
-    (result.status == 2 ? err : out) << reportWith(result, color, deviations);
-  }
+  // Formats other than text are written whatever --quiet says: a CI job
+  // that reads one must not find it empty.
+  cl.format->write(run, out, err);
   return status;
 }
 

@@ -1,8 +1,12 @@
 #include "TextReport.h"
 
+#include "ReportFormats.h"
+
 #include <velcomp/CaptureModel.h>
 
 #include "capture_text/PrintableText.h"
+
+#include <ostream>
 
 namespace anari::velcomp::cli {
 
@@ -83,17 +87,85 @@ std::vector<size_t> differingComponents(const std::string &expected,
 
 std::string reportText(const DiffResult &result, bool color)
 {
-  const std::string plain = result.report();
-  if (!color || result.status != 1)
-    return plain;
-  // The report is one line per kept difference, then its count line.
+  if (result.status != 1)
+    return result.report();
   std::string text;
-  size_t offset = 0;
-  for (const Difference &d : result.differences) {
-    offset += d.message().size() + 1;
-    text += coloredMessage(d) + "\n";
+  for (const Difference &d : result.differences)
+    text += (color ? coloredMessage(d) : d.message()) + "\n";
+  return text + result.countLine();
+}
+
+namespace {
+
+std::string indented(const std::string &text)
+{
+  std::string out;
+  size_t begin = 0;
+  while (begin < text.size()) {
+    const size_t end = text.find('\n', begin);
+    const size_t stop = end == std::string::npos ? text.size() : end + 1;
+    out += "  " + text.substr(begin, stop - begin);
+    begin = stop;
   }
-  return text + plain.substr(std::min(offset, plain.size()));
+  return out;
+}
+
+std::string plural(size_t n, const char *one, const char *many)
+{
+  return std::to_string(n) + " " + (n == 1 ? one : many);
+}
+
+// The report, with the lines of the largest deviations when asked for.
+std::string reportWith(const DiffResult &result, const RunOutcome &run)
+{
+  return reportText(result, run.color) +
+         (run.deviations ? result.deviationReport() : std::string());
+}
+
+// The text output of a directory pair: one part per capture, then a
+// summary line. Reports of captures that could not be compared go to err.
+void printDirectoryText(const RunOutcome &run, std::ostream &out,
+                        std::ostream &err)
+{
+  size_t matching = 0, differing = 0, failed = 0;
+  for (const PairOutcome &o : run.outcomes) {
+    const DiffResult &r = o.result;
+    if (r.status == 0) {
+      ++matching;
+      out << o.pair.name << ": the captures match\n";
+    } else if (!o.pair.inExpected || !o.pair.inActual) {
+      ++differing;
+      out << o.pair.name << ": "
+          << (!o.pair.inActual ? "only in the expected directory"
+                               : "only in the actual directory")
+          << "\n";
+    } else if (r.status == 1) {
+      ++differing;
+      out << o.pair.name << ":\n" << indented(reportWith(r, run));
+    } else {
+      ++failed;
+      err << o.pair.name << ": " << r.report();
+    }
+  }
+  out << plural(run.outcomes.size(), "capture", "captures")
+      << " compared: " << matching << " match, " << differing << " differ, "
+      << failed << " could not be compared\n";
+}
+
+} // namespace
+
+void writeTextReport(const RunOutcome &run, std::ostream &out,
+                     std::ostream &err)
+{
+  // A bad command line has had its message on err already.
+  if (run.quiet || run.commandLineError || run.outcomes.empty())
+    return;
+  if (run.directories) {
+    printDirectoryText(run, out, err);
+    return;
+  }
+  const DiffResult &result = run.outcomes.front().result;
+  (result.status == 2 ? err : out) << reportWith(result, run);
 }
 
 } // namespace anari::velcomp::cli

@@ -51,8 +51,13 @@ struct DiffResult
   FloatDeviation largestAbsolute;
   FloatDeviation largestRelative;
 
-  // The whole report, ending in a line feed.
+  // The whole report, ending in a line feed: for differing captures the
+  // message of each kept difference on a line of its own, then countLine.
   std::string report() const;
+  // The last line of the report of differing captures, with its line feed:
+  // "3 differences", or "... and 1 more difference (51 differences in
+  // total)" when not all of them are kept.
+  std::string countLine() const;
   // Lines naming the largest absolute and relative float deviations and
   // where they were found, such as "largest deviation: 3.2e-05 absolute at
   // world.surface[0].geometry.vertex.position[17]"; empty when no float

@@ -522,4 +522,43 @@ TEST(VelcompParse, DefaultsAndConversions)
             CommandLine::Action::Fail);
 }
 
+// The scan, the help text and the completion all know every format of the
+// table, each by its name or its file option.
+TEST(VelcompParse, EveryReportFormatIsOnTheCommandLine)
+{
+  using anari::velcomp::cli::completedOptions;
+  using anari::velcomp::cli::reportFormats;
+  using anari::velcomp::cli::usageText;
+  const std::string help = usageText();
+  std::string completion;
+  for (const auto &option : completedOptions())
+    completion += option.name + std::string(" ") + option.words + "\n";
+  for (size_t f = 0; f < reportFormats().size(); ++f) {
+    const auto &format = reportFormats()[f];
+    SCOPED_TRACE(format.name);
+    if (!*format.fileOption) {
+      const CommandLine cl =
+          parseCommandLine({"--format", format.name, "e", "a"});
+      ASSERT_EQ(cl.action, CommandLine::Action::Compare);
+      EXPECT_EQ(cl.format, &format);
+      EXPECT_NE(help.find(format.name), std::string::npos);
+      EXPECT_NE(completion.find(format.name), std::string::npos);
+      continue;
+    }
+    const CommandLine cl =
+        parseCommandLine({format.fileOption, "report.out", "e", "a"});
+    ASSERT_EQ(cl.action, CommandLine::Action::Compare);
+    EXPECT_EQ(cl.format, &reportFormats().front());
+    for (size_t g = 0; g < reportFormats().size(); ++g)
+      EXPECT_EQ(cl.reportFiles[g], g == f ? "report.out" : "");
+    EXPECT_NE(help.find(std::string(format.fileOption) + " <file>"),
+              std::string::npos);
+    EXPECT_NE(completion.find(std::string(format.fileOption) + " "),
+              std::string::npos);
+    // A file format is no choice of standard output.
+    EXPECT_EQ(parseCommandLine({"--format", format.name, "e", "a"}).action,
+              CommandLine::Action::Fail);
+  }
+}
+
 } // namespace
