@@ -6,6 +6,8 @@
 #include "core/CallCounters.h"
 #include "core/RecordedObjects.h"
 #include "core/SceneGate.h"
+#include "frame/LiveFrameNames.h"
+#include "frame/RecordingChoices.h"
 
 #include <helium/BaseGlobalDeviceState.h>
 
@@ -81,6 +83,7 @@ struct DeviceSettings
   // Pointers into `extensions` plus a terminating null: the answer to the
   // device property "extension".
   std::vector<const char *> extensionList;
+  RecordingChoices recording;
 };
 
 // The status callback parameters of the device as its last commit that
@@ -131,6 +134,7 @@ struct CaptureState : public helium::BaseGlobalDeviceState
   // Keeps the snapshots and arrays a render reads from changing meanwhile.
   SceneGate sceneGate;
   RecordedObjects recorded;
+  LiveFrameNames frameNames;
 
   static const char *const callNames[callIndexCount];
 

@@ -48,8 +48,12 @@ public:
   // arrays) into the capture directory: the device's captureDir setting,
   // else ANARI_CAPTURE_DIR. Notes in `blobs` the file of every blob that is
   // in the directory afterwards.
+  // With `withImage`, the picture (captureImage) goes beside the capture
+  // before it, or an earlier one of the same name is removed when there is
+  // none.
   void writeCaptureFiles(const std::string &captureDir,
-                         const std::map<std::string, BlobBytes> &newBlobs);
+                         const std::map<std::string, BlobBytes> &newBlobs,
+                         bool withImage = false);
   // Writes one whole file; reports and returns false when that failed.
   bool writeFileBytes(const std::string &path, const void *bytes, size_t count);
 
@@ -65,6 +69,11 @@ public:
 
   std::vector<uint8_t> renderChannel(const std::string &name,
                                      ANARIDataType type) const;
+
+  // "frameNNNN", or the stem of the frame's name when it holds one.
+  std::string fileStem() const;
+  // The stem and "_renderNNNN.capture" for the render about to be written.
+  std::string captureFileName() const;
 
 private:
   // Messages reported while it lives are sent when it ends.
@@ -96,6 +105,17 @@ private:
                     uint64_t size) const;
   std::string blobNamesText() const;
   void readPatternSettings();
+  // The committed "name" and the stem it gives the capture files.
+  void readCaptureName();
+  // Holds the stem of the name for this render's files, unless another live
+  // frame of the device holds it (then the files keep the positional name).
+  void holdCaptureName();
+  // The color channel as PNG into captureImage; false with the reason when
+  // there is none.
+  bool makeCaptureImage(std::string &problem);
+  bool bytesProperty(const std::vector<uint8_t> &bytes,
+                     std::string_view propertyName, std::string_view name,
+                     ANARIDataType type, void *memory, uint64_t size) const;
 
   uint32_t frameIndex{0};
   uint32_t renderIndex{0};
@@ -121,6 +141,16 @@ private:
 
   std::string captureText;
   std::map<std::string, KeptBlob> blobs;
+  // The PNG picture of the last capture, when pictures are on.
+  std::vector<uint8_t> captureImage;
+  // The committed "capture.enabled": false keeps every render uncaptured.
+  bool captureEnabled{true};
+  // The committed name, the stem it gives and the stem the frame holds.
+  std::string wantedName;
+  std::string wantedStem;
+  std::string nameStem;
+  // The last name refused for another frame's, so that it is told once.
+  std::string refusedName;
   BlobCache blobCache;
   WriterScratch writerScratch;
   ANARIFrameCompletionCallback completionCallback{nullptr};

@@ -41,7 +41,8 @@ std::string Frame::captureDirectory(const std::string &captureDir)
 }
 
 void Frame::writeCaptureFiles(const std::string &captureDir,
-                              const std::map<std::string, BlobBytes> &newBlobs)
+                              const std::map<std::string, BlobBytes> &newBlobs,
+                              bool withImage)
 {
   const std::string directory = captureDirectory(captureDir);
   if (directory.empty()) {
@@ -73,10 +74,9 @@ void Frame::writeCaptureFiles(const std::string &captureDir,
     removeStaleTemporaries(blobDirectory.string());
   }
 
-  char name[64];
-  std::snprintf(name, sizeof(name), "frame%04u_render%04u.capture", frameIndex,
-                renderIndex);
-  const std::string capturePath = (fs::path(directory) / name).string();
+  // The name is one file name of the directory, whatever the frame's name.
+  const std::string capturePath =
+      (fs::path(directory) / captureFileName()).string();
 
   // The blobs go first and the capture last, so that a capture under its
   // final name always finds its blobs; a capture whose blob is missing is
@@ -110,6 +110,28 @@ void Frame::writeCaptureFiles(const std::string &captureDir,
                                      "': its blob '" + missingBlob +
                                      "' could not be written");
     return;
+  }
+  // The picture goes before its capture too. Without one, a picture left
+  // under that name by an earlier run must not pass for this capture's.
+  if (withImage) {
+    const std::string suffix = ".capture";
+    const std::string imagePath =
+        capturePath.substr(0, capturePath.size() - suffix.size()) + ".png";
+    if (!captureImage.empty()) {
+      if (!writeFileBytes(imagePath, captureImage.data(),
+                          captureImage.size())) {
+        report(ANARI_SEVERITY_ERROR, "cannot write '" + capturePath +
+                                         "': its image '" + imagePath +
+                                         "' could not be written");
+        return;
+      }
+    } else if (fs::symlink_status(imagePath, error).type() ==
+               fs::file_type::regular) {
+      fs::remove(imagePath, error);
+      if (failed())
+        return;
+    }
+    error.clear();
   }
   if (writeFileBytes(capturePath, captureText.data(), captureText.size()) &&
       replacedAnotherDevicesCapture(capturePath, captureState().serial))
