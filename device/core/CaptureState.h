@@ -117,6 +117,9 @@ struct CaptureState : public helium::BaseGlobalDeviceState
   // The settings of the last device commit.
   std::shared_ptr<const DeviceSettings> settings() const;
   void publishSettings(std::shared_ptr<const DeviceSettings> next);
+  // Grows at every publication, so that a render can tell without a lock
+  // whether the settings it kept are still the current ones.
+  std::atomic<uint64_t> settingsVersion{0};
   // The extension list of the current settings; it stays valid as long as
   // the device, since applications may read it while another thread commits.
   const char *const *answeredExtensionList();

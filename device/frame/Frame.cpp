@@ -100,8 +100,9 @@ void Frame::commitParameters()
       channelTypes[name] = storedValue<ANARIDataType>(value);
   }
   readPatternSettings();
-  captureEnabled =
-      committedOr<bool>(*this, "capture.enabled", ANARI_BOOL, true);
+  captureEnabled.store(
+      committedOr<bool>(*this, "capture.enabled", ANARI_BOOL, true));
+  hasCompletionCallback.store(completionCallback != nullptr);
   readCaptureName();
 }
 
@@ -179,9 +180,39 @@ std::vector<CommittedParams::Param> Frame::stagedParameters()
   return {params_begin(), params_end()};
 }
 
+const std::shared_ptr<const DeviceSettings> &
+Frame::deviceSettings(CaptureState &state)
+{
+  // Renders of one frame are taken one at a time (helium's object lock).
+  const uint64_t version =
+      state.settingsVersion.load(std::memory_order_acquire);
+  if (!keptSettings || version != keptSettingsVersion) {
+    keptSettings = state.settings();
+    keptSettingsVersion = version;
+  }
+  return keptSettings;
+}
+
+bool Frame::renderedWithoutCapture(CaptureState &state)
+{
+  // What a commit of this frame changes is read here without the scene
+  // gate, so only values that a concurrent flush writes atomically.
+  if (hasCompletionCallback.load(std::memory_order_relaxed) ||
+      !state.commitBuffer.empty())
+    return false;
+  if (captureEnabled.load(std::memory_order_relaxed) &&
+      deviceSettings(state)->recording.renders.selects(renderIndex))
+    return false;
+  mappedPixels.clear();
+  ++renderIndex;
+  return true;
+}
+
 void Frame::renderFrame()
 {
   CaptureState &state = captureState();
+  if (renderedWithoutCapture(state))
+    return;
   std::vector<std::string> warnings;
   ANARIFrameCompletionCallback callback = nullptr;
   const void *callbackData = nullptr;
@@ -245,7 +276,7 @@ void Frame::captureInsideGate(CaptureState &state,
 {
   // One device commit's settings for the whole render, even while another
   // thread commits the device.
-  const std::shared_ptr<const DeviceSettings> device = state.settings();
+  const std::shared_ptr<const DeviceSettings> device = deviceSettings(state);
   // Pixels handed out before this render are released with it.
   mappedPixels.clear();
   const RecordingChoices &choices = device->recording;

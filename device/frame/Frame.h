@@ -13,8 +13,10 @@
 #include <helium/BaseFrame.h>
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -23,6 +25,7 @@
 namespace capture_device {
 
 struct CaptureState;
+struct DeviceSettings;
 
 class Frame : public helium::BaseFrame, public CommittedParams
 {
@@ -100,6 +103,12 @@ private:
   void captureInsideGate(CaptureState &state,
                          std::vector<std::string> &warnings);
   CaptureState &captureState() const;
+  // The device's current settings, without a lock while they are unchanged.
+  const std::shared_ptr<const DeviceSettings> &
+  deviceSettings(CaptureState &state);
+  // Renders nothing is captured of, with no commits to apply and no
+  // completion callback: true when it did all of the render.
+  bool renderedWithoutCapture(CaptureState &state);
   void report(ANARIStatusSeverity severity, const std::string &text) const;
   bool blobProperty(std::string_view name, ANARIDataType type, void *memory,
                     uint64_t size) const;
@@ -144,7 +153,13 @@ private:
   // The PNG picture of the last capture, when pictures are on.
   std::vector<uint8_t> captureImage;
   // The committed "capture.enabled": false keeps every render uncaptured.
-  bool captureEnabled{true};
+  // Atomic, like hasCompletionCallback, for the render that captures
+  // nothing and reads it without the scene gate.
+  std::atomic<bool> captureEnabled{true};
+  std::atomic<bool> hasCompletionCallback{false};
+  // The device settings of the last render, and the version they had.
+  std::shared_ptr<const DeviceSettings> keptSettings;
+  uint64_t keptSettingsVersion{0};
   // The committed name, the stem it gives and the stem the frame holds.
   std::string wantedName;
   std::string wantedStem;
