@@ -366,6 +366,30 @@ TEST_F(ChoosingCaptures, UnselectedRenderRunsNoneOfTheWriter)
   anariRelease(device, array);
 }
 
+void countCompletion(const void *userData, ANARIDevice, ANARIFrame)
+{
+  ++*static_cast<int *>(const_cast<void *>(userData));
+}
+
+TEST_F(ChoosingCaptures, RenderNotCapturedStillCompletes)
+{
+  apply({listOf("1")});
+  ANARIFrame frame = newFrame();
+  int completed = 0;
+  ANARIFrameCompletionCallback callback = countCompletion;
+  anariSetParameter(device, frame, "frameCompletionCallback",
+                    ANARI_FRAME_COMPLETION_CALLBACK, &callback);
+  anariSetParameter(device, frame, "frameCompletionCallbackUserData",
+                    ANARI_VOID_POINTER, &completed);
+  anariCommitParameters(device, frame);
+  for (int i = 0; i < 3; ++i) {
+    anariRenderFrame(device, frame);
+    EXPECT_EQ(anariFrameReady(device, frame, ANARI_WAIT), 1);
+  }
+  EXPECT_EQ(completed, 3);
+  EXPECT_EQ(files(), captures({1}));
+}
+
 // Reads a PNG file's size and RGBA pixels, top row first.
 bool readPng(const std::string &path, uint32_t &width, uint32_t &height,
              std::vector<uint8_t> &rgba)
