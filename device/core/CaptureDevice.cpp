@@ -666,8 +666,9 @@ void CaptureDevice::deviceCommitParameters()
     s.statusCallbackTaken = true;
   }
   // After helium's part, so that the callback just set hears it.
-  if (!malformedList.empty())
+  if (!malformedList.empty() && malformedList != s.warnedRenderList)
     warn(malformedList);
+  s.warnedRenderList = malformedList;
 }
 
 int CaptureDevice::deviceGetProperty(const char *name, ANARIDataType type,

@@ -132,6 +132,8 @@ struct CaptureState : public helium::BaseGlobalDeviceState
   // Read and written by device commits only, under helium's device lock.
   StatusCallbackSetting statusCallback;
   bool statusCallbackTaken{false};
+  // The malformed render list last warned about, so that it is told once.
+  std::string warnedRenderList;
   std::atomic<uint32_t> frameCounter{0};
   CallCounters<callIndexCount> callCounters;
   // Keeps the snapshots and arrays a render reads from changing meanwhile.

@@ -366,6 +366,18 @@ TEST_F(ChoosingCaptures, UnselectedRenderRunsNoneOfTheWriter)
   anariRelease(device, array);
 }
 
+TEST_F(ChoosingCaptures, MalformedListIsToldOncePerDevice)
+{
+  setenv("ANARI_CAPTURE_RENDERS", "1-x", 1);
+  ANARIDevice another = anariNewDevice(library, "default");
+  anariCommitParameters(another, another);
+  anariCommitParameters(another, another);
+  anariRelease(another, another);
+  const std::vector<std::string> given = warnings();
+  ASSERT_EQ(given.size(), 1u) << ::testing::PrintToString(given);
+  EXPECT_EQ(given[0], "ANARI_CAPTURE_RENDERS '1-x" + malformed);
+}
+
 void countCompletion(const void *userData, ANARIDevice, ANARIFrame)
 {
   ++*static_cast<int *>(const_cast<void *>(userData));
