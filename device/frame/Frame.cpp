@@ -301,7 +301,8 @@ void Frame::captureInsideGate(CaptureState &state,
 
   CaptureResult result =
       CaptureWriter(settings, &blobCache, &writerScratch).writeCapture(this);
-  if (choices.onChange && sameCaptureButCalls(result.text, captureText)) {
+  if (choices.onChange && captureWritten &&
+      sameCaptureButCalls(result.text, captureText)) {
     // Nothing new: the last capture stays, for the files and properties.
     blobs.swap(previousBlobs);
     writerScratch.text = std::move(result.text);
@@ -318,7 +319,8 @@ void Frame::captureInsideGate(CaptureState &state,
     report(ANARI_SEVERITY_WARNING,
            noCaptureImageMessage(captureFileName(), problem));
 
-  writeCaptureFiles(device->captureDir, result.blobs, choices.images);
+  captureWritten =
+      writeCaptureFiles(device->captureDir, result.blobs, choices.images);
   keepBlobsWithoutFile(result, previousBlobs);
 }
 

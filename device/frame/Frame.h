@@ -53,8 +53,9 @@ public:
   // in the directory afterwards.
   // With `withImage`, the picture (captureImage) goes beside the capture
   // before it, or an earlier one of the same name is removed when there is
-  // none.
-  void writeCaptureFiles(const std::string &captureDir,
+  // none. False when the capture file was not written (true without a
+  // capture directory: the capture is kept in memory only).
+  bool writeCaptureFiles(const std::string &captureDir,
                          const std::map<std::string, BlobBytes> &newBlobs,
                          bool withImage = false);
   // Writes one whole file; reports and returns false when that failed.
@@ -150,6 +151,9 @@ private:
 
   std::string captureText;
   std::map<std::string, KeptBlob> blobs;
+  // Whether captureText was written; only a written capture stands for the
+  // scene a later one is compared with.
+  bool captureWritten{false};
   // The PNG picture of the last capture, when pictures are on.
   std::vector<uint8_t> captureImage;
   // The committed "capture.enabled": false keeps every render uncaptured.

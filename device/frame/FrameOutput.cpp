@@ -40,7 +40,7 @@ std::string Frame::captureDirectory(const std::string &captureDir)
   return fromEnvironment ? fromEnvironment : "";
 }
 
-void Frame::writeCaptureFiles(const std::string &captureDir,
+bool Frame::writeCaptureFiles(const std::string &captureDir,
                               const std::map<std::string, BlobBytes> &newBlobs,
                               bool withImage)
 {
@@ -53,7 +53,7 @@ void Frame::writeCaptureFiles(const std::string &captureDir,
              "captures are kept in memory only: set the device parameter "
              "\"captureDir\" or the environment variable ANARI_CAPTURE_DIR "
              "to write them to files");
-    return;
+    return true;
   }
 
   std::error_code error;
@@ -67,7 +67,7 @@ void Frame::writeCaptureFiles(const std::string &captureDir,
 
   fs::create_directories(directory, error);
   if (failed())
-    return;
+    return false;
   const fs::path blobDirectory = fs::path(directory) / "blobs";
   if (firstWriteInto(directory)) {
     removeStaleTemporaries(directory);
@@ -85,7 +85,7 @@ void Frame::writeCaptureFiles(const std::string &captureDir,
   if (!newBlobs.empty()) {
     fs::create_directories(blobDirectory, error);
     if (failed())
-      return;
+      return false;
   }
   for (const auto &[blobName, bytes] : newBlobs) {
     const fs::path path = blobDirectory / (blobName + ".bin");
@@ -99,7 +99,7 @@ void Frame::writeCaptureFiles(const std::string &captureDir,
       else if (missingBlob.empty())
         missingBlob = path.string();
     } else if (failed()) {
-      return;
+      return false;
     } else if (status.type() == fs::file_type::regular) {
       // The properties read a blob from its file only when it is one.
       blobs[blobName].path = path.string();
@@ -109,7 +109,7 @@ void Frame::writeCaptureFiles(const std::string &captureDir,
     report(ANARI_SEVERITY_ERROR, "cannot write '" + capturePath +
                                      "': its blob '" + missingBlob +
                                      "' could not be written");
-    return;
+    return false;
   }
   // The picture goes before its capture too. Without one, a picture left
   // under that name by an earlier run must not pass for this capture's.
@@ -123,22 +123,24 @@ void Frame::writeCaptureFiles(const std::string &captureDir,
         report(ANARI_SEVERITY_ERROR, "cannot write '" + capturePath +
                                          "': its image '" + imagePath +
                                          "' could not be written");
-        return;
+        return false;
       }
     } else if (fs::symlink_status(imagePath, error).type() ==
                fs::file_type::regular) {
       fs::remove(imagePath, error);
       if (failed())
-        return;
+        return false;
     }
     error.clear();
   }
-  if (writeFileBytes(capturePath, captureText.data(), captureText.size()) &&
-      replacedAnotherDevicesCapture(capturePath, captureState().serial))
+  if (!writeFileBytes(capturePath, captureText.data(), captureText.size()))
+    return false;
+  if (replacedAnotherDevicesCapture(capturePath, captureState().serial))
     report(ANARI_SEVERITY_WARNING,
            "'" + capturePath +
                "' replaced a capture that another device of this process "
                "wrote; give each device a capture directory of its own");
+  return true;
 }
 
 bool Frame::writeFileBytes(const std::string &path, const void *bytes,

@@ -378,6 +378,19 @@ TEST_F(ChoosingCaptures, MalformedListIsToldOncePerDevice)
   EXPECT_EQ(given[0], "ANARI_CAPTURE_RENDERS '1-x" + malformed);
 }
 
+TEST_F(ChoosingCaptures, CaptureThatFailedToWriteIsNotTheOneComparedWith)
+{
+  std::ofstream(captureDir) << "a file where the directory goes";
+  apply({{"captureOnChange", nullptr, "1"}});
+  ANARIFrame frame = newFrame();
+  anariRenderFrame(device, frame);
+  EXPECT_EQ(errors().size(), 1u);
+  fs::remove(captureDir);
+  anariRenderFrame(device, frame); // the same scene, now written
+  anariRenderFrame(device, frame); // unchanged since the written one
+  EXPECT_EQ(files(), captures({1}));
+}
+
 void countCompletion(const void *userData, ANARIDevice, ANARIFrame)
 {
   ++*static_cast<int *>(const_cast<void *>(userData));
