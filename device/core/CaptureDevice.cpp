@@ -6,6 +6,7 @@
 #include "definitions/DeclaredExtensions.h"
 #include "definitions/Definitions.h"
 #include "frame/Frame.h"
+#include "frame/RecordingChoices.h"
 
 #include <anari/frontend/type_utility.h>
 #include <helium/array/Array1D.h>
@@ -644,6 +645,9 @@ void CaptureDevice::deviceCommitParameters()
     next->extensionList.push_back(e.c_str());
   next->extensionList.push_back(nullptr);
 
+  next->recording = readRecordingChoices(*this);
+  const std::string malformedList = next->recording.malformedList;
+
   CaptureState &s = state();
   s.publishSettings(std::move(next));
 
@@ -661,6 +665,10 @@ void CaptureDevice::deviceCommitParameters()
     s.statusCallback = callback;
     s.statusCallbackTaken = true;
   }
+  // After helium's part, so that the callback just set hears it.
+  if (!malformedList.empty() && malformedList != s.warnedRenderList)
+    warn(malformedList);
+  s.warnedRenderList = malformedList;
 }
 
 int CaptureDevice::deviceGetProperty(const char *name, ANARIDataType type,

@@ -69,6 +69,7 @@ void CaptureState::publishSettings(std::shared_ptr<const DeviceSettings> next)
 {
   std::lock_guard<std::mutex> lock(settingsMutex);
   currentSettings = std::move(next);
+  settingsVersion.fetch_add(1, std::memory_order_release);
 }
 
 const char *const *CaptureState::answeredExtensionList()

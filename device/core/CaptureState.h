@@ -6,6 +6,8 @@
 #include "core/CallCounters.h"
 #include "core/RecordedObjects.h"
 #include "core/SceneGate.h"
+#include "frame/LiveFrameNames.h"
+#include "frame/RecordingChoices.h"
 
 #include <helium/BaseGlobalDeviceState.h>
 
@@ -81,6 +83,7 @@ struct DeviceSettings
   // Pointers into `extensions` plus a terminating null: the answer to the
   // device property "extension".
   std::vector<const char *> extensionList;
+  RecordingChoices recording;
 };
 
 // The status callback parameters of the device as its last commit that
@@ -114,6 +117,9 @@ struct CaptureState : public helium::BaseGlobalDeviceState
   // The settings of the last device commit.
   std::shared_ptr<const DeviceSettings> settings() const;
   void publishSettings(std::shared_ptr<const DeviceSettings> next);
+  // Grows at every publication, so that a render can tell without a lock
+  // whether the settings it kept are still the current ones.
+  std::atomic<uint64_t> settingsVersion{0};
   // The extension list of the current settings; it stays valid as long as
   // the device, since applications may read it while another thread commits.
   const char *const *answeredExtensionList();
@@ -126,11 +132,14 @@ struct CaptureState : public helium::BaseGlobalDeviceState
   // Read and written by device commits only, under helium's device lock.
   StatusCallbackSetting statusCallback;
   bool statusCallbackTaken{false};
+  // The malformed render list last warned about, so that it is told once.
+  std::string warnedRenderList;
   std::atomic<uint32_t> frameCounter{0};
   CallCounters<callIndexCount> callCounters;
   // Keeps the snapshots and arrays a render reads from changing meanwhile.
   SceneGate sceneGate;
   RecordedObjects recorded;
+  LiveFrameNames frameNames;
 
   static const char *const callNames[callIndexCount];
 

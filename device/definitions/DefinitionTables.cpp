@@ -11,10 +11,19 @@ namespace definitions {
 
 namespace {
 
+alignas(int32_t) const
+    bool device_captureImages_default[sizeof(int32_t)] = {false};
+
+alignas(int32_t) const
+    bool device_captureOnChange_default[sizeof(int32_t)] = {false};
+
 const uint32_t device_inlineArrayLimit_default[] = {64u};
 
 const ANARIParameter device_parameters[] = {
     {"captureDir", ANARI_STRING},
+    {"captureImages", ANARI_BOOL},
+    {"captureOnChange", ANARI_BOOL},
+    {"captureRenders", ANARI_STRING},
     {"extensions", ANARI_STRING_LIST},
     {"inlineArrayLimit", ANARI_UINT32},
     {"name", ANARI_STRING},
@@ -26,6 +35,18 @@ const ParameterDetails device_details[] = {
     {"directory to write captures to; ANARI_CAPTURE_DIR if not set", nullptr,
      false, noExtension, nullptr, nullptr, nullptr, nullptr, nullptr,
      nullptr}, // captureDir ANARI_STRING
+    {"write each capture's color channel beside it as PNG; "
+     "ANARI_CAPTURE_IMAGES=1 if not set",
+     nullptr, false, noExtension, device_captureImages_default, nullptr,
+     nullptr, nullptr, nullptr, nullptr}, // captureImages ANARI_BOOL
+    {"skip a capture equal, call counts aside, to the frame's last one; "
+     "ANARI_CAPTURE_ON_CHANGE=1 if not set",
+     nullptr, false, noExtension, device_captureOnChange_default, nullptr,
+     nullptr, nullptr, nullptr, nullptr}, // captureOnChange ANARI_BOOL
+    {"the renders of each frame to capture, such as 0,10-20,100-/50; "
+     "ANARI_CAPTURE_RENDERS, else every render, if not set",
+     nullptr, false, noExtension, nullptr, nullptr, nullptr, nullptr, nullptr,
+     nullptr}, // captureRenders ANARI_STRING
     {"the extensions to advertise; all of them if not set", nullptr, false,
      noExtension, nullptr, nullptr, nullptr, nullptr, nullptr,
      nullptr}, // extensions ANARI_STRING_LIST
@@ -295,6 +316,9 @@ const float frame_capture_depthNear_default[] = {0.0f};
 
 const float frame_capture_depthFar_default[] = {1.0f};
 
+alignas(int32_t) const
+    bool frame_capture_enabled_default[sizeof(int32_t)] = {true};
+
 const ANARIDataType typeList7[] = {ANARI_UFIXED8_VEC4, ANARI_UFIXED8_RGBA_SRGB,
                                    ANARI_FLOAT32_VEC4, ANARI_UNKNOWN};
 
@@ -316,6 +340,7 @@ const ANARIParameter frame_parameters[] = {
     {"capture.alpha", ANARI_FLOAT32},
     {"capture.depthNear", ANARI_FLOAT32},
     {"capture.depthFar", ANARI_FLOAT32},
+    {"capture.enabled", ANARI_BOOL},
     {"name", ANARI_STRING},
     {"world", ANARI_WORLD},
     {"renderer", ANARI_RENDERER},
@@ -356,6 +381,9 @@ const ParameterDetails frame_details[] = {
     {"depth at the right edge of the depth ramp", nullptr, false, noExtension,
      frame_capture_depthFar_default, nullptr, nullptr, nullptr, nullptr,
      nullptr}, // capture.depthFar ANARI_FLOAT32
+    {"false: renders of this frame are not captured", nullptr, false,
+     noExtension, frame_capture_enabled_default, nullptr, nullptr, nullptr,
+     nullptr, nullptr}, // capture.enabled ANARI_BOOL
     {"optional object name", nullptr, false, noExtension, nullptr, nullptr,
      nullptr, nullptr, nullptr, nullptr}, // name ANARI_STRING
     {"world to be rendererd", nullptr, true, noExtension, nullptr, nullptr,
@@ -2285,7 +2313,7 @@ const char *volume_subtypes[] = {"", "transferFunction1D", nullptr};
 
 const ObjectDefinition objectDefinitions[] = {
     {ANARI_DEVICE, nullptr, "device object", noExtension, device_parameters,
-     device_details, 6},
+     device_details, 9},
     {ANARI_ARRAY1D, nullptr, "one dimensional array object", noExtension,
      array1d_parameters, array1d_details, 2},
     {ANARI_ARRAY2D, nullptr, "two dimensional array object", noExtension,
@@ -2301,7 +2329,7 @@ const ObjectDefinition objectDefinitions[] = {
     {ANARI_CAMERA, "perspective", "perspective camera object", 17,
      camera_perspective_parameters, camera_perspective_details, 9},
     {ANARI_FRAME, nullptr, "frame object", noExtension, frame_parameters,
-     frame_details, 23},
+     frame_details, 24},
     {ANARI_GEOMETRY, "cone", "cone geometry object", 29,
      geometry_cone_parameters, geometry_cone_details, 21},
     {ANARI_GEOMETRY, "curve", "curve geometry object", 30,

@@ -105,6 +105,19 @@ OWN_PARAMETERS = {
     ("ANARI_DEVICE", None, "captureDir"): {
         "description":
             "directory to write captures to; ANARI_CAPTURE_DIR if not set"},
+    ("ANARI_DEVICE", None, "captureImages"): {
+        "description": "write each capture's color channel beside it as PNG; "
+                       "ANARI_CAPTURE_IMAGES=1 if not set",
+        "default": False},
+    ("ANARI_DEVICE", None, "captureOnChange"): {
+        "description": "skip a capture equal, call counts aside, to the "
+                       "frame's last one; ANARI_CAPTURE_ON_CHANGE=1 if not "
+                       "set",
+        "default": False},
+    ("ANARI_DEVICE", None, "captureRenders"): {
+        "description": "the renders of each frame to capture, such as "
+                       "0,10-20,100-/50; ANARI_CAPTURE_RENDERS, else every "
+                       "render, if not set"},
     ("ANARI_DEVICE", None, "extensions"): {
         "description": "the extensions to advertise; all of them if not set"},
     ("ANARI_DEVICE", None, "inlineArrayLimit"): {
@@ -138,6 +151,9 @@ OWN_PARAMETERS = {
     ("ANARI_FRAME", None, "capture.depthFar"): {
         "description": "depth at the right edge of the depth ramp",
         "default": 1},
+    ("ANARI_FRAME", None, "capture.enabled"): {
+        "description": "false: renders of this frame are not captured",
+        "default": True},
 }
 
 NAME_DESCRIPTION = "optional object name"

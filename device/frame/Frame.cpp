@@ -2,8 +2,14 @@
 
 #include "core/CaptureState.h"
 #include "core/ReleaseQueue.h"
+#include "frame/CaptureChange.h"
+#include "frame/CaptureMessages.h"
+#include "frame/CaptureName.h"
 #include "writer/CaptureWriter.h"
 
+#include <capture_png/ColorPng.h>
+
+#include <cstdio>
 #include <cstring>
 #include <exception>
 #include <memory>
@@ -51,6 +57,7 @@ Frame::Frame(helium::BaseGlobalDeviceState *state) : helium::BaseFrame(state)
 
 Frame::~Frame()
 {
+  captureState().frameNames.release(this);
   captureState().recorded.remove(this);
   dropReferences();
 }
@@ -93,6 +100,56 @@ void Frame::commitParameters()
       channelTypes[name] = storedValue<ANARIDataType>(value);
   }
   readPatternSettings();
+  captureEnabled.store(
+      committedOr<bool>(*this, "capture.enabled", ANARI_BOOL, true));
+  hasCompletionCallback.store(completionCallback != nullptr);
+  readCaptureName();
+}
+
+void Frame::readCaptureName()
+{
+  wantedName.clear();
+  if (const auto *value = committedValue(*this, "name", ANARI_STRING))
+    wantedName = value->getString();
+  wantedStem = captureStemOf(wantedName);
+  if (wantedStem != nameStem && !nameStem.empty()) {
+    captureState().frameNames.release(this);
+    nameStem.clear();
+  }
+}
+
+void Frame::holdCaptureName()
+{
+  if (wantedStem.empty() || nameStem == wantedStem)
+    return;
+  // Taken when a capture is written, so that a name another frame gave up
+  // meanwhile is free again.
+  if (captureState().frameNames.claim(wantedStem, this)) {
+    nameStem = wantedStem;
+    refusedName.clear();
+    return;
+  }
+  if (wantedName != refusedName) {
+    refusedName = wantedName;
+    report(ANARI_SEVERITY_WARNING,
+           duplicateFrameNameMessage(wantedName, fileStem()));
+  }
+}
+
+std::string Frame::fileStem() const
+{
+  if (!nameStem.empty())
+    return nameStem;
+  char stem[32];
+  std::snprintf(stem, sizeof(stem), "frame%04u", frameIndex);
+  return stem;
+}
+
+std::string Frame::captureFileName() const
+{
+  char render[32];
+  std::snprintf(render, sizeof(render), "_render%04u.capture", renderIndex);
+  return fileStem() + render;
 }
 
 void Frame::readPatternSettings()
@@ -123,9 +180,39 @@ std::vector<CommittedParams::Param> Frame::stagedParameters()
   return {params_begin(), params_end()};
 }
 
+const std::shared_ptr<const DeviceSettings> &
+Frame::deviceSettings(CaptureState &state)
+{
+  // Renders of one frame are taken one at a time (helium's object lock).
+  const uint64_t version =
+      state.settingsVersion.load(std::memory_order_acquire);
+  if (!keptSettings || version != keptSettingsVersion) {
+    keptSettings = state.settings();
+    keptSettingsVersion = version;
+  }
+  return keptSettings;
+}
+
+bool Frame::renderedWithoutCapture(CaptureState &state)
+{
+  // What a commit of this frame changes is read here without the scene
+  // gate, so only values that a concurrent flush writes atomically.
+  if (hasCompletionCallback.load(std::memory_order_relaxed) ||
+      !state.commitBuffer.empty())
+    return false;
+  if (captureEnabled.load(std::memory_order_relaxed) &&
+      deviceSettings(state)->recording.renders.selects(renderIndex))
+    return false;
+  mappedPixels.clear();
+  ++renderIndex;
+  return true;
+}
+
 void Frame::renderFrame()
 {
   CaptureState &state = captureState();
+  if (renderedWithoutCapture(state))
+    return;
   std::vector<std::string> warnings;
   ANARIFrameCompletionCallback callback = nullptr;
   const void *callbackData = nullptr;
@@ -189,30 +276,67 @@ void Frame::captureInsideGate(CaptureState &state,
 {
   // One device commit's settings for the whole render, even while another
   // thread commits the device.
-  const std::shared_ptr<const DeviceSettings> device = state.settings();
+  const std::shared_ptr<const DeviceSettings> device = deviceSettings(state);
+  // Pixels handed out before this render are released with it.
+  mappedPixels.clear();
+  const RecordingChoices &choices = device->recording;
+  if (!captureEnabled || !choices.renders.selects(renderIndex))
+    return; // none of the writer's work
+  holdCaptureName();
+
   CaptureSettings settings;
   settings.inlineArrayLimit = device->inlineArrayLimit;
   settings.extensions = device->extensions;
   settings.calls = state.callCounts();
   settings.copyBlobs = captureDirectory(device->captureDir).empty();
 
-  // Pixels handed out before this render are released with it.
-  mappedPixels.clear();
-  // The last capture's text buffer takes the new one.
-  writerScratch.text = std::move(captureText);
-  captureText.clear();
+  // The last capture's text buffer takes the new one, unless the new one
+  // is compared with it.
+  if (!choices.onChange) {
+    writerScratch.text = std::move(captureText);
+    captureText.clear();
+  }
   std::map<std::string, KeptBlob> previousBlobs;
   previousBlobs.swap(blobs);
 
   CaptureResult result =
       CaptureWriter(settings, &blobCache, &writerScratch).writeCapture(this);
+  if (choices.onChange && captureWritten &&
+      sameCaptureButCalls(result.text, captureText)) {
+    // Nothing new: the last capture stays, for the files and properties.
+    blobs.swap(previousBlobs);
+    writerScratch.text = std::move(result.text);
+    return;
+  }
   captureText = std::move(result.text);
   warnings = std::move(result.warnings);
   for (const auto &[name, bytes] : result.blobs)
     blobs[name].size = bytes.size;
 
-  writeCaptureFiles(device->captureDir, result.blobs);
+  captureImage.clear();
+  std::string problem;
+  if (choices.images && !makeCaptureImage(problem))
+    report(ANARI_SEVERITY_WARNING,
+           noCaptureImageMessage(captureFileName(), problem));
+
+  captureWritten =
+      writeCaptureFiles(device->captureDir, result.blobs, choices.images);
   keepBlobsWithoutFile(result, previousBlobs);
+}
+
+bool Frame::makeCaptureImage(std::string &problem)
+{
+  const auto color = channelTypes.find("channel.color");
+  if (color == channelTypes.end()) {
+    problem = "the frame has no color channel";
+    return false;
+  }
+  std::vector<uint8_t> pixels;
+  if (capture_png::isPngColorType(color->second))
+    pixels = renderChannel(color->first, color->second);
+  return capture_png::encodeColorPng(pixels.empty() ? nullptr : pixels.data(),
+                                     frameSize[0], frameSize[1], color->second,
+                                     captureImage, problem);
 }
 
 void Frame::keepBlobsWithoutFile(CaptureResult &result,

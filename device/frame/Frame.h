@@ -13,8 +13,10 @@
 #include <helium/BaseFrame.h>
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -23,6 +25,7 @@
 namespace capture_device {
 
 struct CaptureState;
+struct DeviceSettings;
 
 class Frame : public helium::BaseFrame, public CommittedParams
 {
@@ -48,8 +51,13 @@ public:
   // arrays) into the capture directory: the device's captureDir setting,
   // else ANARI_CAPTURE_DIR. Notes in `blobs` the file of every blob that is
   // in the directory afterwards.
-  void writeCaptureFiles(const std::string &captureDir,
-                         const std::map<std::string, BlobBytes> &newBlobs);
+  // With `withImage`, the picture (captureImage) goes beside the capture
+  // before it, or an earlier one of the same name is removed when there is
+  // none. False when the capture file was not written (true without a
+  // capture directory: the capture is kept in memory only).
+  bool writeCaptureFiles(const std::string &captureDir,
+                         const std::map<std::string, BlobBytes> &newBlobs,
+                         bool withImage = false);
   // Writes one whole file; reports and returns false when that failed.
   bool writeFileBytes(const std::string &path, const void *bytes, size_t count);
 
@@ -65,6 +73,11 @@ public:
 
   std::vector<uint8_t> renderChannel(const std::string &name,
                                      ANARIDataType type) const;
+
+  // "frameNNNN", or the stem of the frame's name when it holds one.
+  std::string fileStem() const;
+  // The stem and "_renderNNNN.capture" for the render about to be written.
+  std::string captureFileName() const;
 
 private:
   // Messages reported while it lives are sent when it ends.
@@ -91,11 +104,28 @@ private:
   void captureInsideGate(CaptureState &state,
                          std::vector<std::string> &warnings);
   CaptureState &captureState() const;
+  // The device's current settings, without a lock while they are unchanged.
+  const std::shared_ptr<const DeviceSettings> &
+  deviceSettings(CaptureState &state);
+  // Renders nothing is captured of, with no commits to apply and no
+  // completion callback: true when it did all of the render.
+  bool renderedWithoutCapture(CaptureState &state);
   void report(ANARIStatusSeverity severity, const std::string &text) const;
   bool blobProperty(std::string_view name, ANARIDataType type, void *memory,
                     uint64_t size) const;
   std::string blobNamesText() const;
   void readPatternSettings();
+  // The committed "name" and the stem it gives the capture files.
+  void readCaptureName();
+  // Holds the stem of the name for this render's files, unless another live
+  // frame of the device holds it (then the files keep the positional name).
+  void holdCaptureName();
+  // The color channel as PNG into captureImage; false with the reason when
+  // there is none.
+  bool makeCaptureImage(std::string &problem);
+  bool bytesProperty(const std::vector<uint8_t> &bytes,
+                     std::string_view propertyName, std::string_view name,
+                     ANARIDataType type, void *memory, uint64_t size) const;
 
   uint32_t frameIndex{0};
   uint32_t renderIndex{0};
@@ -121,6 +151,25 @@ private:
 
   std::string captureText;
   std::map<std::string, KeptBlob> blobs;
+  // Whether captureText was written; only a written capture stands for the
+  // scene a later one is compared with.
+  bool captureWritten{false};
+  // The PNG picture of the last capture, when pictures are on.
+  std::vector<uint8_t> captureImage;
+  // The committed "capture.enabled": false keeps every render uncaptured.
+  // Atomic, like hasCompletionCallback, for the render that captures
+  // nothing and reads it without the scene gate.
+  std::atomic<bool> captureEnabled{true};
+  std::atomic<bool> hasCompletionCallback{false};
+  // The device settings of the last render, and the version they had.
+  std::shared_ptr<const DeviceSettings> keptSettings;
+  uint64_t keptSettingsVersion{0};
+  // The committed name, the stem it gives and the stem the frame holds.
+  std::string wantedName;
+  std::string wantedStem;
+  std::string nameStem;
+  // The last name refused for another frame's, so that it is told once.
+  std::string refusedName;
   BlobCache blobCache;
   WriterScratch writerScratch;
   ANARIFrameCompletionCallback completionCallback{nullptr};

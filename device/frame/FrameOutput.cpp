@@ -40,8 +40,9 @@ std::string Frame::captureDirectory(const std::string &captureDir)
   return fromEnvironment ? fromEnvironment : "";
 }
 
-void Frame::writeCaptureFiles(const std::string &captureDir,
-                              const std::map<std::string, BlobBytes> &newBlobs)
+bool Frame::writeCaptureFiles(const std::string &captureDir,
+                              const std::map<std::string, BlobBytes> &newBlobs,
+                              bool withImage)
 {
   const std::string directory = captureDirectory(captureDir);
   if (directory.empty()) {
@@ -52,7 +53,7 @@ void Frame::writeCaptureFiles(const std::string &captureDir,
              "captures are kept in memory only: set the device parameter "
              "\"captureDir\" or the environment variable ANARI_CAPTURE_DIR "
              "to write them to files");
-    return;
+    return true;
   }
 
   std::error_code error;
@@ -66,17 +67,16 @@ void Frame::writeCaptureFiles(const std::string &captureDir,
 
   fs::create_directories(directory, error);
   if (failed())
-    return;
+    return false;
   const fs::path blobDirectory = fs::path(directory) / "blobs";
   if (firstWriteInto(directory)) {
     removeStaleTemporaries(directory);
     removeStaleTemporaries(blobDirectory.string());
   }
 
-  char name[64];
-  std::snprintf(name, sizeof(name), "frame%04u_render%04u.capture", frameIndex,
-                renderIndex);
-  const std::string capturePath = (fs::path(directory) / name).string();
+  // The name is one file name of the directory, whatever the frame's name.
+  const std::string capturePath =
+      (fs::path(directory) / captureFileName()).string();
 
   // The blobs go first and the capture last, so that a capture under its
   // final name always finds its blobs; a capture whose blob is missing is
@@ -85,7 +85,7 @@ void Frame::writeCaptureFiles(const std::string &captureDir,
   if (!newBlobs.empty()) {
     fs::create_directories(blobDirectory, error);
     if (failed())
-      return;
+      return false;
   }
   for (const auto &[blobName, bytes] : newBlobs) {
     const fs::path path = blobDirectory / (blobName + ".bin");
@@ -99,7 +99,7 @@ void Frame::writeCaptureFiles(const std::string &captureDir,
       else if (missingBlob.empty())
         missingBlob = path.string();
     } else if (failed()) {
-      return;
+      return false;
     } else if (status.type() == fs::file_type::regular) {
       // The properties read a blob from its file only when it is one.
       blobs[blobName].path = path.string();
@@ -109,14 +109,38 @@ void Frame::writeCaptureFiles(const std::string &captureDir,
     report(ANARI_SEVERITY_ERROR, "cannot write '" + capturePath +
                                      "': its blob '" + missingBlob +
                                      "' could not be written");
-    return;
+    return false;
   }
-  if (writeFileBytes(capturePath, captureText.data(), captureText.size()) &&
-      replacedAnotherDevicesCapture(capturePath, captureState().serial))
+  // The picture goes before its capture too. Without one, a picture left
+  // under that name by an earlier run must not pass for this capture's.
+  if (withImage) {
+    const std::string suffix = ".capture";
+    const std::string imagePath =
+        capturePath.substr(0, capturePath.size() - suffix.size()) + ".png";
+    if (!captureImage.empty()) {
+      if (!writeFileBytes(imagePath, captureImage.data(),
+                          captureImage.size())) {
+        report(ANARI_SEVERITY_ERROR, "cannot write '" + capturePath +
+                                         "': its image '" + imagePath +
+                                         "' could not be written");
+        return false;
+      }
+    } else if (fs::symlink_status(imagePath, error).type() ==
+               fs::file_type::regular) {
+      fs::remove(imagePath, error);
+      if (failed())
+        return false;
+    }
+    error.clear();
+  }
+  if (!writeFileBytes(capturePath, captureText.data(), captureText.size()))
+    return false;
+  if (replacedAnotherDevicesCapture(capturePath, captureState().serial))
     report(ANARI_SEVERITY_WARNING,
            "'" + capturePath +
                "' replaced a capture that another device of this process "
                "wrote; give each device a capture directory of its own");
+  return true;
 }
 
 bool Frame::writeFileBytes(const std::string &path, const void *bytes,

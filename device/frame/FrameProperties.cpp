@@ -1,5 +1,5 @@
 // The frame's properties: the last capture in memory, its blob list and
-// blob bytes, and the render duration.
+// blob bytes, its picture, and the render duration.
 
 #include "frame/Frame.h"
 
@@ -111,6 +111,27 @@ bool Frame::blobProperty(std::string_view name, ANARIDataType type,
   return readFileStart(blob.path, memory, count);
 }
 
+bool Frame::bytesProperty(const std::vector<uint8_t> &bytes,
+                          std::string_view propertyName, std::string_view name,
+                          ANARIDataType type, void *memory, uint64_t size) const
+{
+  if (name == propertyName) {
+    if (type != ANARI_STRING)
+      return false;
+    const uint64_t count = std::min<uint64_t>(bytes.size(), size);
+    if (count != 0 && !memory)
+      return false;
+    if (count != 0)
+      std::memcpy(memory, bytes.data(), count);
+    return true;
+  }
+  if (name.size() == propertyName.size() + sizeSuffix.size() &&
+      startsWith(name, propertyName) && endsWith(name, sizeSuffix))
+    return type == ANARI_UINT64 &&
+           writeScalar<uint64_t>(bytes.size(), memory, size);
+  return false;
+}
+
 bool Frame::getProperty(const std::string_view &name, ANARIDataType type,
                         void *memory, uint64_t size, uint32_t)
 {
@@ -118,6 +139,9 @@ bool Frame::getProperty(const std::string_view &name, ANARIDataType type,
     return type == ANARI_FLOAT32 && writeScalar<float>(0.f, memory, size);
   if (startsWith(name, blobPrefix))
     return blobProperty(name, type, memory, size);
+  if (startsWith(name, "capture.image"))
+    return bytesProperty(captureImage, "capture.image", name, type, memory,
+                         size);
   if (startsWith(name, "capture.blobs"))
     return stringProperty(blobNamesText(), "capture.blobs", name, type, memory,
                           size);

@@ -1,7 +1,8 @@
 #include "capture_replay/Replay.h"
 
-#include "PngFile.h"
 #include "ValueDecoding.h"
+
+#include <capture_png/ColorPng.h>
 
 #include <cstring>
 #include <deque>
@@ -339,8 +340,8 @@ private:
     const void *pixels =
         anariMapFrame(m_device, frame, "channel.color", &width, &height, &type);
     std::string error;
-    const bool ok =
-        writeColorPng(m_options.pngPath, pixels, width, height, type, error);
+    const bool ok = capture_png::writeColorPng(m_options.pngPath, pixels, width,
+                                               height, type, error);
     anariUnmapFrame(m_device, frame, "channel.color");
     if (!ok)
       m_log.error(error);
