@@ -6,6 +6,7 @@
 #include "definitions/DeclaredExtensions.h"
 #include "definitions/Definitions.h"
 #include "frame/Frame.h"
+#include "passthrough/WrappedDevice.h"
 
 #include <anari/frontend/type_utility.h>
 #include <helium/array/Array1D.h>
@@ -85,6 +86,9 @@ CaptureDevice::CaptureDevice(ANARILibrary library) : helium::BaseDevice(library)
 CaptureDevice::~CaptureDevice()
 {
   removeDeviceHandle(this_device());
+  // Everything created on the wrapped device goes with it, first.
+  state().wrapped.store(nullptr, std::memory_order_release);
+  state().wrappedOwner.reset();
   // Pending commits are dropped unrun, so objects that only the queue kept
   // alive are gone before the base reports leaks; so are the objects the
   // application released that only refer to each other.
@@ -108,6 +112,12 @@ helium::BaseObject *CaptureDevice::objectOf(ANARIObject handle) const
   if (!handle || handleIsDevice(handle))
     return nullptr;
   return reinterpret_cast<helium::BaseObject *>(handle);
+}
+
+WrappedDevice *CaptureDevice::forwarding() const
+{
+  return suppressCounting ? nullptr
+                          : state().wrapped.load(std::memory_order_acquire);
 }
 
 void CaptureDevice::warn(const std::string &message) const
@@ -144,6 +154,15 @@ bool CaptureDevice::arraySizeRepresentable(ANARIDataType elementType,
   return false;
 }
 
+template <typename Handle>
+Handle CaptureDevice::created(Handle handle, ANARIDataType type,
+                              const char *subtype)
+{
+  if (WrappedDevice *wrapped = forwarding())
+    wrapped->newObject(handle, type, subtype);
+  return handle;
+}
+
 // Arrays //////////////////////////////////////////////////////////////////
 
 ANARIArray1D CaptureDevice::newArray1D(const void *appMemory,
@@ -164,15 +183,23 @@ ANARIArray1D CaptureDevice::newArray1D(const void *appMemory,
       return nullptr;
     }
   }
+  WrappedDevice *wrapped = forwarding();
+  if (wrapped)
+    wrapped->shareArrayMemory(elementType, appMemory, deleter, deleterUserData);
   helium::Array1DMemoryDescriptor md;
   md.appMemory = appMemory;
   md.deleter = deleter;
   md.deleterPtr = deleterUserData;
   md.elementType = elementType;
   md.numItems = numItems1;
-  if (isObjectType(elementType))
-    return handleOf<ANARIArray1D>(new CaptureObjectArray(m_state.get(), md));
-  return handleOf<ANARIArray1D>(new CaptureArray1D(m_state.get(), md));
+  ANARIArray1D array =
+      isObjectType(elementType)
+          ? handleOf<ANARIArray1D>(new CaptureObjectArray(m_state.get(), md))
+          : handleOf<ANARIArray1D>(new CaptureArray1D(m_state.get(), md));
+  if (wrapped)
+    wrapped->newArray(array, elementType, appMemory, deleter, deleterUserData,
+                      numItems1, 1, 1, 1);
+  return array;
 }
 
 ANARIArray2D CaptureDevice::newArray2D(const void *appMemory,
@@ -184,6 +211,9 @@ ANARIArray2D CaptureDevice::newArray2D(const void *appMemory,
   count(CallIndex::NewArray2D);
   if (!arraySizeRepresentable(elementType, numItems1, numItems2, 1))
     return nullptr;
+  WrappedDevice *wrapped = forwarding();
+  if (wrapped)
+    wrapped->shareArrayMemory(elementType, appMemory, deleter, deleterUserData);
   helium::Array2DMemoryDescriptor md;
   md.appMemory = appMemory;
   md.deleter = deleter;
@@ -191,7 +221,11 @@ ANARIArray2D CaptureDevice::newArray2D(const void *appMemory,
   md.elementType = elementType;
   md.numItems1 = numItems1;
   md.numItems2 = numItems2;
-  return handleOf<ANARIArray2D>(new helium::Array2D(m_state.get(), md));
+  auto array = handleOf<ANARIArray2D>(new helium::Array2D(m_state.get(), md));
+  if (wrapped)
+    wrapped->newArray(array, elementType, appMemory, deleter, deleterUserData,
+                      numItems1, numItems2, 1, 2);
+  return array;
 }
 
 ANARIArray3D CaptureDevice::newArray3D(const void *appMemory,
@@ -204,6 +238,9 @@ ANARIArray3D CaptureDevice::newArray3D(const void *appMemory,
   count(CallIndex::NewArray3D);
   if (!arraySizeRepresentable(elementType, numItems1, numItems2, numItems3))
     return nullptr;
+  WrappedDevice *wrapped = forwarding();
+  if (wrapped)
+    wrapped->shareArrayMemory(elementType, appMemory, deleter, deleterUserData);
   helium::Array3DMemoryDescriptor md;
   md.appMemory = appMemory;
   md.deleter = deleter;
@@ -212,7 +249,11 @@ ANARIArray3D CaptureDevice::newArray3D(const void *appMemory,
   md.numItems1 = numItems1;
   md.numItems2 = numItems2;
   md.numItems3 = numItems3;
-  return handleOf<ANARIArray3D>(new helium::Array3D(m_state.get(), md));
+  auto array = handleOf<ANARIArray3D>(new helium::Array3D(m_state.get(), md));
+  if (wrapped)
+    wrapped->newArray(array, elementType, appMemory, deleter, deleterUserData,
+                      numItems1, numItems2, numItems3, 3);
+  return array;
 }
 
 // Objects /////////////////////////////////////////////////////////////////
@@ -220,80 +261,104 @@ ANARIArray3D CaptureDevice::newArray3D(const void *appMemory,
 ANARIGeometry CaptureDevice::newGeometry(const char *subtype)
 {
   count(CallIndex::NewGeometry);
-  return handleOf<ANARIGeometry>(new Object(ANARI_GEOMETRY, subtype, &state()));
+  return created(
+      handleOf<ANARIGeometry>(new Object(ANARI_GEOMETRY, subtype, &state())),
+      ANARI_GEOMETRY, subtype);
 }
 
 ANARIMaterial CaptureDevice::newMaterial(const char *subtype)
 {
   count(CallIndex::NewMaterial);
-  return handleOf<ANARIMaterial>(new Object(ANARI_MATERIAL, subtype, &state()));
+  return created(
+      handleOf<ANARIMaterial>(new Object(ANARI_MATERIAL, subtype, &state())),
+      ANARI_MATERIAL, subtype);
 }
 
 ANARISampler CaptureDevice::newSampler(const char *subtype)
 {
   count(CallIndex::NewSampler);
-  return handleOf<ANARISampler>(new Object(ANARI_SAMPLER, subtype, &state()));
+  return created(
+      handleOf<ANARISampler>(new Object(ANARI_SAMPLER, subtype, &state())),
+      ANARI_SAMPLER, subtype);
 }
 
 ANARISurface CaptureDevice::newSurface()
 {
   count(CallIndex::NewSurface);
-  return handleOf<ANARISurface>(new Object(ANARI_SURFACE, nullptr, &state()));
+  return created(
+      handleOf<ANARISurface>(new Object(ANARI_SURFACE, nullptr, &state())),
+      ANARI_SURFACE, nullptr);
 }
 
 ANARISpatialField CaptureDevice::newSpatialField(const char *subtype)
 {
   count(CallIndex::NewSpatialField);
-  return handleOf<ANARISpatialField>(
-      new Object(ANARI_SPATIAL_FIELD, subtype, &state()));
+  return created(handleOf<ANARISpatialField>(
+                     new Object(ANARI_SPATIAL_FIELD, subtype, &state())),
+                 ANARI_SPATIAL_FIELD, subtype);
 }
 
 ANARIVolume CaptureDevice::newVolume(const char *subtype)
 {
   count(CallIndex::NewVolume);
-  return handleOf<ANARIVolume>(new Object(ANARI_VOLUME, subtype, &state()));
+  return created(
+      handleOf<ANARIVolume>(new Object(ANARI_VOLUME, subtype, &state())),
+      ANARI_VOLUME, subtype);
 }
 
 ANARILight CaptureDevice::newLight(const char *subtype)
 {
   count(CallIndex::NewLight);
-  return handleOf<ANARILight>(new Object(ANARI_LIGHT, subtype, &state()));
+  return created(
+      handleOf<ANARILight>(new Object(ANARI_LIGHT, subtype, &state())),
+      ANARI_LIGHT, subtype);
 }
 
 ANARIGroup CaptureDevice::newGroup()
 {
   count(CallIndex::NewGroup);
-  return handleOf<ANARIGroup>(new Object(ANARI_GROUP, nullptr, &state()));
+  return created(
+      handleOf<ANARIGroup>(new Object(ANARI_GROUP, nullptr, &state())),
+      ANARI_GROUP, nullptr);
 }
 
 ANARIInstance CaptureDevice::newInstance(const char *subtype)
 {
   count(CallIndex::NewInstance);
-  return handleOf<ANARIInstance>(new Object(ANARI_INSTANCE, subtype, &state()));
+  return created(
+      handleOf<ANARIInstance>(new Object(ANARI_INSTANCE, subtype, &state())),
+      ANARI_INSTANCE, subtype);
 }
 
 ANARIWorld CaptureDevice::newWorld()
 {
   count(CallIndex::NewWorld);
-  return handleOf<ANARIWorld>(new Object(ANARI_WORLD, nullptr, &state()));
+  return created(
+      handleOf<ANARIWorld>(new Object(ANARI_WORLD, nullptr, &state())),
+      ANARI_WORLD, nullptr);
 }
 
 ANARICamera CaptureDevice::newCamera(const char *subtype)
 {
   count(CallIndex::NewCamera);
-  return handleOf<ANARICamera>(new Object(ANARI_CAMERA, subtype, &state()));
+  return created(
+      handleOf<ANARICamera>(new Object(ANARI_CAMERA, subtype, &state())),
+      ANARI_CAMERA, subtype);
 }
 
 ANARIRenderer CaptureDevice::newRenderer(const char *subtype)
 {
   count(CallIndex::NewRenderer);
-  return handleOf<ANARIRenderer>(new Object(ANARI_RENDERER, subtype, &state()));
+  return created(
+      handleOf<ANARIRenderer>(new Object(ANARI_RENDERER, subtype, &state())),
+      ANARI_RENDERER, subtype);
 }
 
 ANARIFrame CaptureDevice::newFrame()
 {
   count(CallIndex::NewFrame);
-  return handleOf<ANARIFrame>(new Frame(&state()));
+  return created(handleOf<ANARIFrame>(new Frame(&state())), ANARI_FRAME,
+                 nullptr);
 }
 
 // Parameters and lifetime /////////////////////////////////////////////////
@@ -303,6 +368,8 @@ void CaptureDevice::setParameter(ANARIObject object, const char *name,
 {
   count(CallIndex::SetParameter);
   if (!object || !name)
+    return;
+  if (handleIsDevice(object) && setWrappedDeviceParameter(name, type, memory))
     return;
   // A helium value holding a device would take a reference on a
   // non-helium object, corrupting it. Any capture device of the process is
@@ -314,6 +381,8 @@ void CaptureDevice::setParameter(ANARIObject object, const char *name,
     return;
   }
   helium::BaseDevice::setParameter(object, name, type, memory);
+  if (WrappedDevice *wrapped = forwarding())
+    wrapped->setParameter(object, name, type, memory);
 }
 
 void CaptureDevice::unsetParameter(ANARIObject object, const char *name)
@@ -322,6 +391,8 @@ void CaptureDevice::unsetParameter(ANARIObject object, const char *name)
   if (!object || !name)
     return;
   helium::BaseDevice::unsetParameter(object, name);
+  if (WrappedDevice *wrapped = forwarding())
+    wrapped->unsetParameter(object, name);
 }
 
 void CaptureDevice::unsetAllParameters(ANARIObject object)
@@ -330,6 +401,8 @@ void CaptureDevice::unsetAllParameters(ANARIObject object)
   if (!object)
     return;
   helium::BaseDevice::unsetAllParameters(object);
+  if (WrappedDevice *wrapped = forwarding())
+    wrapped->unsetAllParameters(object);
 }
 
 void *CaptureDevice::mapParameterArray1D(ANARIObject object, const char *name,
@@ -344,9 +417,17 @@ void *CaptureDevice::mapParameterArray1D(ANARIObject object, const char *name,
   *elementStride = 0;
   if (!object || !name || !arraySizeRepresentable(elementType, numItems1, 1, 1))
     return nullptr;
-  CountingSuppressed inner;
-  return helium::BaseDevice::mapParameterArray1D(object, name, elementType,
-                                                 numItems1, elementStride);
+  WrappedDevice *wrapped = forwarding();
+  void *memory = nullptr;
+  {
+    CountingSuppressed inner;
+    memory = helium::BaseDevice::mapParameterArray1D(object, name, elementType,
+                                                     numItems1, elementStride);
+  }
+  if (wrapped)
+    wrapped->mapParameterArray(object, name, elementType, numItems1, 1, 1, 1,
+                               memory, *elementStride);
+  return memory;
 }
 
 void *CaptureDevice::mapParameterArray2D(ANARIObject object, const char *name,
@@ -362,9 +443,17 @@ void *CaptureDevice::mapParameterArray2D(ANARIObject object, const char *name,
   if (!object || !name ||
       !arraySizeRepresentable(elementType, numItems1, numItems2, 1))
     return nullptr;
-  CountingSuppressed inner;
-  return helium::BaseDevice::mapParameterArray2D(
-      object, name, elementType, numItems1, numItems2, elementStride);
+  WrappedDevice *wrapped = forwarding();
+  void *memory = nullptr;
+  {
+    CountingSuppressed inner;
+    memory = helium::BaseDevice::mapParameterArray2D(
+        object, name, elementType, numItems1, numItems2, elementStride);
+  }
+  if (wrapped)
+    wrapped->mapParameterArray(object, name, elementType, numItems1, numItems2,
+                               1, 2, memory, *elementStride);
+  return memory;
 }
 
 void *CaptureDevice::mapParameterArray3D(ANARIObject object, const char *name,
@@ -381,10 +470,18 @@ void *CaptureDevice::mapParameterArray3D(ANARIObject object, const char *name,
   if (!object || !name ||
       !arraySizeRepresentable(elementType, numItems1, numItems2, numItems3))
     return nullptr;
-  CountingSuppressed inner;
-  return helium::BaseDevice::mapParameterArray3D(object, name, elementType,
-                                                 numItems1, numItems2,
-                                                 numItems3, elementStride);
+  WrappedDevice *wrapped = forwarding();
+  void *memory = nullptr;
+  {
+    CountingSuppressed inner;
+    memory = helium::BaseDevice::mapParameterArray3D(object, name, elementType,
+                                                     numItems1, numItems2,
+                                                     numItems3, elementStride);
+  }
+  if (wrapped)
+    wrapped->mapParameterArray(object, name, elementType, numItems1, numItems2,
+                               numItems3, 3, memory, *elementStride);
+  return memory;
 }
 
 void CaptureDevice::unmapParameterArray(ANARIObject object, const char *name)
@@ -392,6 +489,8 @@ void CaptureDevice::unmapParameterArray(ANARIObject object, const char *name)
   count(CallIndex::UnmapParameterArray);
   if (!object || !name)
     return;
+  if (WrappedDevice *wrapped = forwarding())
+    wrapped->unmapParameterArray(object, name);
   CountingSuppressed inner;
   if (!handleIsDevice(object)) {
     // helium unmaps under the object's lock; the gate comes first, as
@@ -427,7 +526,12 @@ void CaptureDevice::commitParameters(ANARIObject object)
       recorded->rememberCommitted();
     }
   }
+  // A device commit may take the wrapped device; only commits on one that
+  // was there already are passed on.
+  WrappedDevice *wrapped = forwarding();
   helium::BaseDevice::commitParameters(object);
+  if (wrapped)
+    wrapped->commitParameters(object);
 }
 
 void CaptureDevice::release(ANARIObject object)
@@ -448,6 +552,8 @@ void CaptureDevice::release(ANARIObject object)
       array->keepContents();
   }
   helium::BaseDevice::release(object);
+  if (WrappedDevice *wrapped = forwarding())
+    wrapped->release(object);
 }
 
 void CaptureDevice::retain(ANARIObject object)
@@ -456,6 +562,8 @@ void CaptureDevice::retain(ANARIObject object)
   if (!object)
     return;
   helium::BaseDevice::retain(object);
+  if (WrappedDevice *wrapped = forwarding())
+    wrapped->retain(object);
 }
 
 void *CaptureDevice::mapArray(ANARIArray array)
@@ -464,10 +572,16 @@ void *CaptureDevice::mapArray(ANARIArray array)
   helium::BaseObject *o = objectOf(array);
   if (!o || !isArrayType(o->type()))
     return nullptr;
-  // Waits for the renders reading the array; what the application writes
-  // from here on goes into the next capture.
-  SceneGate::Hold gate(state().sceneGate, SceneGate::Mode::Change);
-  return helium::BaseDevice::mapArray(array);
+  void *memory = nullptr;
+  {
+    // Waits for the renders reading the array; what the application writes
+    // from here on goes into the next capture.
+    SceneGate::Hold gate(state().sceneGate, SceneGate::Mode::Change);
+    memory = helium::BaseDevice::mapArray(array);
+  }
+  if (WrappedDevice *wrapped = forwarding())
+    wrapped->mapArray(array, memory);
+  return memory;
 }
 
 void CaptureDevice::unmapArray(ANARIArray array)
@@ -476,20 +590,25 @@ void CaptureDevice::unmapArray(ANARIArray array)
   helium::BaseObject *o = objectOf(array);
   if (!o || !isArrayType(o->type()))
     return;
-  SceneGate::Hold gate(state().sceneGate, SceneGate::Mode::Change);
-  // helium takes a reference on every handle of an object array at its
-  // unmap; device handles the application wrote become null first.
-  if (auto *objects = dynamic_cast<CaptureObjectArray *>(o)) {
-    auto **handles = static_cast<void **>(const_cast<void *>(objects->data()));
-    const size_t n = objects->totalCapacity();
-    for (size_t i = handles ? firstDeviceHandle(handles, n) : n; i < n;
-         i = firstDeviceHandle(handles, n)) {
-      handles[i] = nullptr;
-      warn("array element " + std::to_string(i) +
-           " set to null: a device cannot be an array element");
+  {
+    SceneGate::Hold gate(state().sceneGate, SceneGate::Mode::Change);
+    // helium takes a reference on every handle of an object array at its
+    // unmap; device handles the application wrote become null first.
+    if (auto *objects = dynamic_cast<CaptureObjectArray *>(o)) {
+      auto **handles =
+          static_cast<void **>(const_cast<void *>(objects->data()));
+      const size_t n = objects->totalCapacity();
+      for (size_t i = handles ? firstDeviceHandle(handles, n) : n; i < n;
+           i = firstDeviceHandle(handles, n)) {
+        handles[i] = nullptr;
+        warn("array element " + std::to_string(i) +
+             " set to null: a device cannot be an array element");
+      }
     }
+    helium::BaseDevice::unmapArray(array);
   }
-  helium::BaseDevice::unmapArray(array);
+  if (WrappedDevice *wrapped = forwarding())
+    wrapped->unmapArray(array);
 }
 
 int CaptureDevice::getProperty(ANARIObject object, const char *name,
@@ -499,9 +618,19 @@ int CaptureDevice::getProperty(ANARIObject object, const char *name,
   count(CallIndex::GetProperty);
   if (!object || !name)
     return 0;
-  if (handleIsDevice(object))
-    return helium::BaseDevice::getProperty(object, name, type, memory, size,
-                                           waitMask);
+  WrappedDevice *wrapped = forwarding();
+  if (handleIsDevice(object)) {
+    const int own = helium::BaseDevice::getProperty(object, name, type, memory,
+                                                    size, waitMask);
+    return own || !wrapped ? own
+                           : wrapped->getProperty(object, name, type, memory,
+                                                  size, waitMask);
+  }
+  // The wrapped device's answers come first; the device's own are left for
+  // what it does not answer.
+  if (wrapped &&
+      wrapped->getProperty(object, name, type, memory, size, waitMask))
+    return 1;
   // A waiting query sees every commit made before it. The flush is the
   // device's, under the gate, rather than helium's: helium's would change
   // snapshots while a render reads them.
@@ -525,6 +654,8 @@ int CaptureDevice::getProperty(ANARIObject object, const char *name,
 const char **CaptureDevice::getObjectSubtypes(ANARIDataType objectType)
 {
   count(CallIndex::GetObjectSubtypes);
+  if (WrappedDevice *wrapped = forwarding())
+    return anariGetObjectSubtypes(wrapped->device(), objectType);
   return objectSubtypes(objectType);
 }
 
@@ -534,6 +665,9 @@ const void *CaptureDevice::getObjectInfo(ANARIDataType objectType,
                                          ANARIDataType infoType)
 {
   count(CallIndex::GetObjectInfo);
+  if (WrappedDevice *wrapped = forwarding())
+    return anariGetObjectInfo(wrapped->device(), objectType, objectSubtype,
+                              infoName, infoType);
   return objectInfo(objectType, objectSubtype, infoName, infoType);
 }
 
@@ -545,6 +679,10 @@ const void *CaptureDevice::getParameterInfo(ANARIDataType objectType,
                                             ANARIDataType infoType)
 {
   count(CallIndex::GetParameterInfo);
+  if (WrappedDevice *wrapped = forwarding())
+    return anariGetParameterInfo(wrapped->device(), objectType, objectSubtype,
+                                 parameterName, parameterType, infoName,
+                                 infoType);
   return parameterInfo(objectType, objectSubtype, parameterName, parameterType,
                        infoName, infoType);
 }
@@ -568,6 +706,9 @@ const void *CaptureDevice::frameBufferMap(ANARIFrame frame, const char *channel,
     *pixelType = ANARI_UNKNOWN;
     return nullptr;
   }
+  WrappedDevice *wrapped = forwarding();
+  if (wrapped && wrapped->hasTwin(frame))
+    return wrapped->mapFrame(frame, channel, width, height, pixelType);
   return helium::BaseDevice::frameBufferMap(frame, channel, width, height,
                                             pixelType);
 }
@@ -578,6 +719,8 @@ void CaptureDevice::frameBufferUnmap(ANARIFrame frame, const char *channel)
   if (!isFrame(frame) || !channel)
     return;
   helium::BaseDevice::frameBufferUnmap(frame, channel);
+  if (WrappedDevice *wrapped = forwarding())
+    wrapped->unmapFrame(frame, channel);
 }
 
 void CaptureDevice::renderFrame(ANARIFrame frame)
@@ -585,6 +728,9 @@ void CaptureDevice::renderFrame(ANARIFrame frame)
   count(CallIndex::RenderFrame);
   if (!isFrame(frame))
     return;
+  // The wrapped device renders while the capture is written.
+  if (WrappedDevice *wrapped = forwarding())
+    wrapped->renderFrame(frame);
   helium::BaseDevice::renderFrame(frame);
 }
 
@@ -593,6 +739,9 @@ int CaptureDevice::frameReady(ANARIFrame frame, ANARIWaitMask waitMask)
   count(CallIndex::FrameReady);
   if (!isFrame(frame))
     return 0;
+  WrappedDevice *wrapped = forwarding();
+  if (wrapped && wrapped->hasTwin(frame))
+    return wrapped->frameReady(frame, waitMask);
   return helium::BaseDevice::frameReady(frame, waitMask);
 }
 
@@ -602,6 +751,8 @@ void CaptureDevice::discardFrame(ANARIFrame frame)
   if (!isFrame(frame))
     return;
   helium::BaseDevice::discardFrame(frame);
+  if (WrappedDevice *wrapped = forwarding())
+    wrapped->discardFrame(frame);
 }
 
 // Extensions //////////////////////////////////////////////////////////////
@@ -623,6 +774,26 @@ void (*CaptureDevice::getProcAddress(const char *name))(void)
 
 void CaptureDevice::deviceCommitParameters()
 {
+  CaptureState &s = state();
+  // helium's part takes the status callback and its user data, rewriting
+  // them at every commit, while renders on other threads read them to
+  // report. It only runs when they changed, so that committing the other
+  // settings never races a render's messages. It comes first, so that the
+  // messages of this commit reach the callback it sets.
+  const StatusCallbackSetting callback{
+      hasParam("statusCallback"),
+      getParam<ANARIStatusCallback>("statusCallback", nullptr),
+      hasParam("statusCallbackUserData"),
+      getParam<void *>("statusCallbackUserData", nullptr)};
+  if (!s.statusCallbackTaken || callback != s.statusCallback) {
+    helium::BaseDevice::deviceCommitParameters();
+    s.statusCallback = callback;
+    s.statusCallbackTaken = true;
+  }
+
+  takeWrappedDevice();
+  const WrappedDevice *wrapped = s.wrapped.load(std::memory_order_acquire);
+
   auto next = std::make_shared<DeviceSettings>();
 
   // Any type other than ANARI_UINT32 falls back to the default.
@@ -632,6 +803,9 @@ void CaptureDevice::deviceCommitParameters()
   std::vector<std::string> &extensions = next->extensions;
   if (hasParam("extensions", ANARI_STRING_LIST)) {
     extensions = getParamDirect("extensions").getStringList();
+  } else if (wrapped) {
+    // The application is given the wrapped device's list.
+    extensions = wrapped->extensions();
   } else {
     extensions.assign(declaredExtensions,
                       declaredExtensions + declaredExtensionCount);
@@ -644,23 +818,7 @@ void CaptureDevice::deviceCommitParameters()
     next->extensionList.push_back(e.c_str());
   next->extensionList.push_back(nullptr);
 
-  CaptureState &s = state();
   s.publishSettings(std::move(next));
-
-  // helium's part takes the status callback and its user data, rewriting
-  // them at every commit, while renders on other threads read them to
-  // report. It only runs when they changed, so that committing the other
-  // settings never races a render's messages.
-  const StatusCallbackSetting callback{
-      hasParam("statusCallback"),
-      getParam<ANARIStatusCallback>("statusCallback", nullptr),
-      hasParam("statusCallbackUserData"),
-      getParam<void *>("statusCallbackUserData", nullptr)};
-  if (!s.statusCallbackTaken || callback != s.statusCallback) {
-    helium::BaseDevice::deviceCommitParameters();
-    s.statusCallback = callback;
-    s.statusCallbackTaken = true;
-  }
 }
 
 int CaptureDevice::deviceGetProperty(const char *name, ANARIDataType type,
