@@ -590,23 +590,22 @@ void CaptureDevice::unmapArray(ANARIArray array)
   helium::BaseObject *o = objectOf(array);
   if (!o || !isArrayType(o->type()))
     return;
-  {
-    SceneGate::Hold gate(state().sceneGate, SceneGate::Mode::Change);
-    // helium takes a reference on every handle of an object array at its
-    // unmap; device handles the application wrote become null first.
-    if (auto *objects = dynamic_cast<CaptureObjectArray *>(o)) {
-      auto **handles =
-          static_cast<void **>(const_cast<void *>(objects->data()));
-      const size_t n = objects->totalCapacity();
-      for (size_t i = handles ? firstDeviceHandle(handles, n) : n; i < n;
-           i = firstDeviceHandle(handles, n)) {
-        handles[i] = nullptr;
-        warn("array element " + std::to_string(i) +
-             " set to null: a device cannot be an array element");
-      }
+  std::optional<SceneGate::Hold> gate;
+  gate.emplace(state().sceneGate, SceneGate::Mode::Change);
+  // helium takes a reference on every handle of an object array at its
+  // unmap; device handles the application wrote become null first.
+  if (auto *objects = dynamic_cast<CaptureObjectArray *>(o)) {
+    auto **handles = static_cast<void **>(const_cast<void *>(objects->data()));
+    const size_t n = objects->totalCapacity();
+    for (size_t i = handles ? firstDeviceHandle(handles, n) : n; i < n;
+         i = firstDeviceHandle(handles, n)) {
+      handles[i] = nullptr;
+      warn("array element " + std::to_string(i) +
+           " set to null: a device cannot be an array element");
     }
-    helium::BaseDevice::unmapArray(array);
   }
+  helium::BaseDevice::unmapArray(array);
+  gate.reset();
   if (WrappedDevice *wrapped = forwarding())
     wrapped->unmapArray(array);
 }
