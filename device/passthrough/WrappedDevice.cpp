@@ -163,14 +163,15 @@ WrappedDevice::~WrappedDevice()
     std::lock_guard<std::mutex> lock(relay->mutex);
     relay->owner = nullptr;
   }
-  std::unordered_map<const void *, Twin> left;
+  std::vector<Twin> left;
   {
     std::lock_guard<std::mutex> lock(mutex);
-    left.swap(twins);
-    byTwin.clear();
+    twins.forEach(
+        [&](const void *, const Twin &twin) { left.push_back(twin); });
+    twins.clear();
   }
-  for (const auto &[capture, twin] : left) {
-    for (int64_t i = 0; i < twin.publicReferences; ++i)
+  for (const Twin &twin : left) {
+    for (int32_t i = 0; i < twin.publicReferences; ++i)
       anariRelease(wrapped, twin.handle);
   }
   anariRelease(wrapped, wrapped);
@@ -213,19 +214,16 @@ bool WrappedDevice::isOwnObjectParameter(ANARIDataType objectType,
 
 // Handles //////////////////////////////////////////////////////////////////
 
-void WrappedDevice::addTwin(const void *created, Twin twin)
+void WrappedDevice::addTwin(const void *created, const Twin &twin)
 {
   std::lock_guard<std::mutex> lock(mutex);
-  byTwin[twin.handle] = created;
-  twins[created] = twin;
+  twins.insert(created, twin);
 }
 
 ANARIObject WrappedDevice::objectTwinLocked(const void *handle) const
 {
-  if (!handle)
-    return nullptr;
-  const auto found = twins.find(handle);
-  return found == twins.end() ? nullptr : found->second.handle;
+  const Twin *found = twins.find(handle);
+  return found ? found->handle : nullptr;
 }
 
 ANARIObject WrappedDevice::twin(const void *handle) const
@@ -238,11 +236,16 @@ ANARIObject WrappedDevice::twin(const void *handle) const
 
 const void *WrappedDevice::captureHandleOf(const void *twinHandle) const
 {
+  // Messages are rare; the table is kept for the lookups of every call.
   if (!twinHandle)
     return nullptr;
   std::lock_guard<std::mutex> lock(mutex);
-  const auto found = byTwin.find(twinHandle);
-  return found == byTwin.end() ? nullptr : found->second;
+  const void *found = nullptr;
+  twins.forEach([&](const void *key, const Twin &twin) {
+    if (twin.handle == twinHandle)
+      found = key;
+  });
+  return found;
 }
 
 ANARIDataType WrappedDevice::typeOf(const void *handle) const
@@ -250,8 +253,8 @@ ANARIDataType WrappedDevice::typeOf(const void *handle) const
   if (handle == captureDevice)
     return ANARI_DEVICE;
   std::lock_guard<std::mutex> lock(mutex);
-  const auto found = twins.find(handle);
-  return found == twins.end() ? ANARI_UNKNOWN : found->second.type;
+  const Twin *found = twins.find(handle);
+  return found ? found->type : ANARI_UNKNOWN;
 }
 
 void WrappedDevice::writeTwins(const void *captureHandles,
@@ -406,19 +409,27 @@ bool WrappedDevice::passesParameter(const void *object, const char *name) const
 void WrappedDevice::setParameter(const void *object, const char *name,
                                  ANARIDataType type, const void *memory)
 {
-  if (!passesParameter(object, name))
-    return;
-  const ANARIObject target = twin(object);
-  if (anari::isObject(type) && memory) {
-    ANARIObject value = nullptr;
-    {
-      std::lock_guard<std::mutex> lock(mutex);
-      value = objectTwinLocked(*static_cast<const void *const *>(memory));
+  ANARIObject target = nullptr;
+  ANARIDataType objectType = ANARI_DEVICE;
+  ANARIObject value = nullptr;
+  const bool objectValue = anari::isObject(type) && memory;
+  {
+    std::lock_guard<std::mutex> lock(mutex);
+    if (object == captureDevice) {
+      target = wrapped;
+    } else if (const Twin *found = twins.find(object)) {
+      target = found->handle;
+      objectType = found->type;
     }
-    anariSetParameter(wrapped, target, name, type, &value);
-    return;
+    if (objectValue)
+      value = objectTwinLocked(*static_cast<const void *const *>(memory));
   }
-  anariSetParameter(wrapped, target, name, type, memory);
+  if (!target)
+    return;
+  if (objectType == ANARI_DEVICE ? isOwnDeviceParameter(name)
+                                 : isOwnObjectParameter(objectType, name))
+    return;
+  anariSetParameter(wrapped, target, name, type, objectValue ? &value : memory);
 }
 
 void WrappedDevice::unsetParameter(const void *object, const char *name)
@@ -510,11 +521,11 @@ void WrappedDevice::retain(const void *object)
   ANARIObject target = nullptr;
   {
     std::lock_guard<std::mutex> lock(mutex);
-    const auto found = twins.find(object);
-    if (found == twins.end())
+    Twin *found = twins.find(object);
+    if (!found)
       return;
-    ++found->second.publicReferences;
-    target = found->second.handle;
+    ++found->publicReferences;
+    target = found->handle;
   }
   anariRetain(wrapped, target);
 }
@@ -526,16 +537,14 @@ void WrappedDevice::release(const void *object)
   ANARIObject target = nullptr;
   {
     std::lock_guard<std::mutex> lock(mutex);
-    const auto found = twins.find(object);
-    if (found == twins.end())
+    Twin *found = twins.find(object);
+    if (!found)
       return;
-    target = found->second.handle;
+    target = found->handle;
     // The application's last handle: the capture handle may name a new
     // object later.
-    if (--found->second.publicReferences == 0) {
-      byTwin.erase(target);
-      twins.erase(found);
-    }
+    if (--found->publicReferences == 0)
+      twins.erase(object);
   }
   anariRelease(wrapped, target);
 }
@@ -547,39 +556,39 @@ void WrappedDevice::mapArray(const void *array, void *captureMemory)
     return;
   void *memory = anariMapArray(wrapped, reinterpret_cast<ANARIArray>(target));
   std::lock_guard<std::mutex> lock(mutex);
-  const auto found = twins.find(array);
-  if (found == twins.end())
-    return;
-  found->second.captureMapped = captureMemory;
-  found->second.wrappedMapped = memory;
+  mappedArrays[array] = MappedArray{captureMemory, memory};
 }
 
 void WrappedDevice::unmapArray(const void *array)
 {
-  Twin mapped;
+  Twin twin;
+  MappedArray mapped;
   {
     std::lock_guard<std::mutex> lock(mutex);
-    const auto found = twins.find(array);
-    if (found == twins.end())
+    const Twin *found = twins.find(array);
+    if (!found)
       return;
-    mapped = found->second;
-    found->second.captureMapped = nullptr;
-    found->second.wrappedMapped = nullptr;
+    twin = *found;
+    const auto m = mappedArrays.find(array);
+    if (m != mappedArrays.end()) {
+      mapped = m->second;
+      mappedArrays.erase(m);
+    }
   }
   // What the application wrote into the capture's memory goes to the
   // wrapped device's, unless they are the same.
-  if (mapped.captureMapped && mapped.wrappedMapped &&
-      mapped.captureMapped != mapped.wrappedMapped) {
-    const uint64_t size = anari::sizeOf(mapped.elementType);
-    if (anari::isObject(mapped.elementType)) {
-      writeTwins(mapped.captureMapped, size, mapped.wrappedMapped, size,
-                 mapped.elements);
+  if (mapped.captureMemory && mapped.wrappedMemory &&
+      mapped.captureMemory != mapped.wrappedMemory) {
+    const uint64_t size = anari::sizeOf(twin.elementType);
+    if (anari::isObject(twin.elementType)) {
+      writeTwins(mapped.captureMemory, size, mapped.wrappedMemory, size,
+                 twin.elements);
     } else {
-      std::memcpy(mapped.wrappedMapped, mapped.captureMapped,
-                  mapped.elements * size);
+      std::memcpy(mapped.wrappedMemory, mapped.captureMemory,
+                  twin.elements * size);
     }
   }
-  anariUnmapArray(wrapped, reinterpret_cast<ANARIArray>(mapped.handle));
+  anariUnmapArray(wrapped, reinterpret_cast<ANARIArray>(twin.handle));
 }
 
 bool WrappedDevice::getProperty(const void *object, const char *name,

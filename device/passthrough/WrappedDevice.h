@@ -11,6 +11,8 @@
 // application's handle does; what the application leaves unreleased is
 // released with this object.
 
+#include "passthrough/TwinTable.h"
+
 #include <anari/anari.h>
 
 #include <cstdint>
@@ -19,7 +21,6 @@
 #include <memory>
 #include <mutex>
 #include <string>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -117,17 +118,12 @@ private:
   WrappedDevice(ANARIDevice device, ANARIDevice captureDevice,
                 ANARILibrary library, std::unique_ptr<StatusRelay> relay);
 
-  struct Twin
+  // An array the application has mapped: the capture's memory and the
+  // wrapped device's.
+  struct MappedArray
   {
-    ANARIObject handle{nullptr};
-    ANARIDataType type{ANARI_UNKNOWN};
-    int64_t publicReferences{1};
-    // Arrays: the element type, the element count, and while mapped the
-    // capture's and the wrapped device's memory.
-    ANARIDataType elementType{ANARI_UNKNOWN};
-    uint64_t elements{0};
-    void *captureMapped{nullptr};
-    void *wrappedMapped{nullptr};
+    void *captureMemory{nullptr};
+    void *wrappedMemory{nullptr};
   };
 
   struct MappedParameter
@@ -140,7 +136,7 @@ private:
     uint64_t wrappedStride{0};
   };
 
-  void addTwin(const void *created, Twin twin);
+  void addTwin(const void *created, const Twin &twin);
   // The twin of an object or array handle; the mutex is held.
   ANARIObject objectTwinLocked(const void *handle) const;
   const void *captureHandleOf(const void *twinHandle) const;
@@ -159,8 +155,8 @@ private:
   std::vector<std::string> extensionNames;
 
   mutable std::mutex mutex;
-  std::unordered_map<const void *, Twin> twins;
-  std::unordered_map<const void *, const void *> byTwin;
+  TwinTable twins;
+  std::map<const void *, MappedArray> mappedArrays;
   std::map<std::pair<const void *, std::string>, MappedParameter>
       mappedParameters;
 };
