@@ -802,9 +802,9 @@ void CaptureDevice::deviceCommitParameters()
   std::vector<std::string> &extensions = next->extensions;
   if (hasParam("extensions", ANARI_STRING_LIST)) {
     extensions = getParamDirect("extensions").getStringList();
-  } else if (wrapped) {
+  } else if (wrapped && wrapped->extensions()) {
     // The application is given the wrapped device's list.
-    extensions = wrapped->extensions();
+    extensions = *wrapped->extensions();
   } else {
     extensions.assign(declaredExtensions,
                       declaredExtensions + declaredExtensionCount);

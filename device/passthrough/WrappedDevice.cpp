@@ -185,6 +185,7 @@ void WrappedDevice::readExtensions()
   if (!anariGetProperty(wrapped, wrapped, "extension", ANARI_STRING_LIST, &list,
                         sizeof(list), ANARI_WAIT))
     return;
+  answersExtensions = true;
   for (; list && *list; ++list)
     extensionNames.emplace_back(*list);
 }

@@ -50,8 +50,12 @@ public:
   ANARIDevice device() const { return wrapped; }
   // The library it was created from; empty for a device that was given.
   const std::string &library() const { return libraryName; }
-  // The wrapped device's extension list, read when it was taken.
-  const std::vector<std::string> &extensions() const { return extensionNames; }
+  // The wrapped device's extension list, read when it was taken; null when
+  // it answers none, which leaves the capture device's own.
+  const std::vector<std::string> *extensions() const
+  {
+    return answersExtensions ? &extensionNames : nullptr;
+  }
 
   // The twin of a capture handle: the wrapped device for the capture
   // device's own handle, null for null and for handles without a twin.
@@ -153,6 +157,7 @@ private:
   std::string libraryName;
   std::unique_ptr<StatusRelay> relay;
   std::vector<std::string> extensionNames;
+  bool answersExtensions{false};
 
   mutable std::mutex mutex;
   TwinTable twins;

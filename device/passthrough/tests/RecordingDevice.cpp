@@ -9,7 +9,8 @@
 // "log.size") gives the log and is not logged itself.
 //
 // Built a second time as "passthrough_nodevice" (RECORDER_NO_DEVICE), a
-// library that creates no device.
+// library that creates no device, and a third as "passthrough_silent"
+// (RECORDER_NO_EXTENSIONS), whose device answers no "extension" property.
 
 #include <anari/backend/DeviceImpl.h>
 #include <anari/backend/LibraryImpl.h>
@@ -276,7 +277,7 @@ public:
       return logProperty(property, type, memory, size);
     log("anariGetProperty " + nameOf(object) + " " + property);
     if (handleIsDevice(object) && property == "extension" &&
-        type == ANARI_STRING_LIST) {
+        type == ANARI_STRING_LIST && answersExtensions) {
       static const char *extensions[] = {"ANARI_RECORDER_EXTENSION", nullptr};
       const char **list = extensions;
       std::memcpy(memory, &list, sizeof(list));
@@ -498,6 +499,11 @@ private:
   std::map<std::string, std::pair<std::string, std::vector<uint8_t>>>
       mappedParameters;
   std::atomic<int> deviceReferences{1};
+#ifdef RECORDER_NO_EXTENSIONS
+  const bool answersExtensions = false;
+#else
+  const bool answersExtensions = true;
+#endif
 };
 
 class RecordingLibrary : public anari::LibraryImpl

@@ -144,6 +144,20 @@ TEST_F(WrappedAnswers, TheApplicationSeesTheWrappedDevice)
   anariRelease(device, frame);
 }
 
+TEST_F(WrappedAnswers, ADeviceNamingNoExtensionsLeavesTheCapturesOwn)
+{
+  wrapLibrary("passthrough_silent");
+  const char *const *extensions = nullptr;
+  ASSERT_TRUE(anariGetProperty(device, device, "extension", ANARI_STRING_LIST,
+                               &extensions, sizeof(extensions), ANARI_WAIT));
+  size_t count = 0;
+  while (extensions && extensions[count])
+    ++count;
+  EXPECT_EQ(count, 55u);
+  ASSERT_GT(count, 0u);
+  EXPECT_STREQ(extensions[0], "ANARI_KHR_ARRAY1D_REGION");
+}
+
 TEST_F(WrappedAnswers, BadWrappingLeavesAPlainCaptureDevice)
 {
   struct Case
