@@ -551,8 +551,11 @@ void CaptureDevice::release(ANARIObject object)
     if (auto *array = dynamic_cast<CaptureArray1D *>(o))
       array->keepContents();
   }
+  // The device's last handle deletes the device: nothing of it is read
+  // after helium's release.
+  WrappedDevice *wrapped = handleIsDevice(object) ? nullptr : forwarding();
   helium::BaseDevice::release(object);
-  if (WrappedDevice *wrapped = forwarding())
+  if (wrapped)
     wrapped->release(object);
 }
 

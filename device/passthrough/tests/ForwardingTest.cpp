@@ -7,6 +7,10 @@
 
 #include "RecorderSupport.h"
 
+#ifdef __SANITIZE_ADDRESS__
+#include <sanitizer/lsan_interface.h>
+#endif
+
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -309,6 +313,11 @@ TEST_F(Forwarding, ReleasingTheDeviceReleasesWhatTheApplicationLeft)
   anariRetain(device, geometry);
   anariRelease(device, world);
   newLines();
+  // The capture device's own geometry stays leaked, as helium leaves the
+  // objects an application never released; its twin does not.
+#ifdef __SANITIZE_ADDRESS__
+  __lsan_ignore_object(geometry);
+#endif
   releaseCaptureDevice();
   // The geometry's two handles; nothing more.
   EXPECT_EQ(newLines(), Lines({"anariRelease @2", "anariRelease @2"}));
