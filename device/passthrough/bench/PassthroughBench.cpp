@@ -107,6 +107,24 @@ void sceneCalls(benchmark::State &state, const char *library,
   close(o);
 }
 
+// Both devices in one process, each with its own scene, nothing passed on:
+// what sharing the process's heap alone costs them.
+void sideBySide(benchmark::State &state)
+{
+  Opened capture = open("capture", nullptr);
+  Opened sink = open(SINK_LIBRARY, nullptr);
+  if (!capture.device || !sink.device) {
+    state.SkipWithError("cannot load the device libraries");
+    return;
+  }
+  for (auto _ : state) {
+    buildScene(capture.device);
+    buildScene(sink.device);
+  }
+  close(capture);
+  close(sink);
+}
+
 BENCHMARK_CAPTURE(sceneCalls, capture, "capture", nullptr)
     ->Unit(benchmark::kMillisecond)
     ->MinTime(1)
@@ -123,6 +141,12 @@ BENCHMARK_CAPTURE(sceneCalls, capture_over_sink, "capture", SINK_LIBRARY)
     ->Repetitions(3)
     ->UseRealTime();
 
+BENCHMARK(sideBySide)
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(1)
+    ->Repetitions(3)
+    ->UseRealTime();
+
 #define RUN(name) "sceneCalls/" #name "/min_time:1.000/repeats:3/real_time"
 
 capture_bench::Ratio sceneRatio()
@@ -134,7 +158,15 @@ capture_bench::Ratio sceneRatio()
   return r;
 }
 
-const capture_bench::Ratio ratios[] = {sceneRatio()};
+capture_bench::Ratio sideBySideRatio()
+{
+  capture_bench::Ratio r{"the two side by side beside both alone", RUN(capture),
+                         "sideBySide/min_time:1.000/repeats:3/real_time", 0};
+  r.addedReference = RUN(sink);
+  return r;
+}
+
+const capture_bench::Ratio ratios[] = {sceneRatio(), sideBySideRatio()};
 
 } // namespace
 
