@@ -190,7 +190,7 @@ void WrappedDevice::readExtensions()
     extensionNames.emplace_back(*list);
 }
 
-bool WrappedDevice::isOwnDeviceParameter(const std::string &name)
+bool WrappedDevice::isOwnDeviceParameter(std::string_view name)
 {
   static const char *const own[] = {"extensions",     "inlineArrayLimit",
                                     "statusCallback", "statusCallbackUserData",
@@ -203,7 +203,7 @@ bool WrappedDevice::isOwnDeviceParameter(const std::string &name)
 }
 
 bool WrappedDevice::isOwnObjectParameter(ANARIDataType objectType,
-                                         const std::string &name)
+                                         std::string_view name)
 {
   // The capture device calls the completion callback itself, with its own
   // handles.

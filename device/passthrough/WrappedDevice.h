@@ -21,6 +21,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -107,9 +108,9 @@ public:
 
   // Parameters that are the capture device's own and never reach the
   // wrapped device.
-  static bool isOwnDeviceParameter(const std::string &name);
+  static bool isOwnDeviceParameter(std::string_view name);
   static bool isOwnObjectParameter(ANARIDataType objectType,
-                                   const std::string &name);
+                                   std::string_view name);
 
   // Set on a thread while a capture device creates the device it wraps,
   // so that a capture device created then does not wrap one again from
