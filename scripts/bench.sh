@@ -27,7 +27,8 @@ jobs=$(nproc 2>/dev/null || echo 2)
 [ "$jobs" -gt 8 ] && jobs=8
 cmake --build "$build_dir" --parallel "$jobs" --target capture_text_bench \
   capture_device_calls_bench capture_writer_bench \
-  capture_unselected_render_bench capture_text_long_check \
+  capture_unselected_render_bench capture_passthrough_bench \
+  capture_text_long_check \
   velcomp_beside_tools_bench velcomp >/dev/null
 
 # The device libraries, and the SDK's own ones (its sink device is the
@@ -54,6 +55,9 @@ run capture_text_bench --benchmark_repetitions=3
 run capture_device_calls_bench --benchmark_repetitions=3 --benchmark_min_time=0.3
 run capture_writer_bench
 run capture_unselected_render_bench --benchmark_repetitions=3
+# A 100,000-object scene through capture over the SDK's sink (the bare
+# helium device on the stand-in) beside each of the two alone.
+run capture_passthrough_bench
 # velcomp beside GNU diff, cmp, numdiff and a plain read of two blob files
 # (VELCOMP_BENCH_BLOB_MB sets their size, 1024 by default).
 run velcomp_beside_tools_bench

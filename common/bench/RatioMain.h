@@ -38,6 +38,9 @@ struct Ratio
   // When given, the user counter of that name is compared instead of the
   // time (for example bytes of memory per object).
   const char *counter{nullptr};
+  // When given, the reference is the sum of this run's time and the
+  // reference run's: two devices stacked beside each one alone.
+  const char *addedReference{nullptr};
 };
 
 // "12.3 ns", "4.56 ms": times of very different sizes side by side.
@@ -118,7 +121,14 @@ int runWithRatios(int argc, char **argv, const Ratio (&ratios)[N])
     const auto pro = from.find(r.project + suffix);
     if (ref == from.end() || pro == from.end())
       continue; // filtered out or skipped
-    double ratio = ref->second > 0 ? pro->second / ref->second : 0;
+    double reference = ref->second;
+    if (r.addedReference != nullptr) {
+      const auto added = from.find(r.addedReference + suffix);
+      if (added == from.end())
+        continue;
+      reference += added->second;
+    }
+    double ratio = reference > 0 ? pro->second / reference : 0;
     if (r.baseReference != nullptr) {
       const auto baseRef = reporter.figures.find(r.baseReference);
       const auto basePro = reporter.figures.find(r.baseProject);
@@ -141,7 +151,7 @@ int runWithRatios(int argc, char **argv, const Ratio (&ratios)[N])
       met = ratio <= r.atMost;
     }
     const std::string refText =
-        r.counter ? countText(ref->second) : timeText(ref->second);
+        r.counter ? countText(reference) : timeText(reference);
     const std::string proText =
         r.counter ? countText(pro->second) : timeText(pro->second);
     std::printf("%-52s %12s %12s %8.3fx %12s %s\n", r.what, refText.c_str(),

@@ -7,6 +7,7 @@
 #include "definitions/Definitions.h"
 #include "frame/Frame.h"
 #include "frame/RecordingChoices.h"
+#include "passthrough/WrappedDevice.h"
 
 #include <anari/frontend/type_utility.h>
 #include <helium/array/Array1D.h>
@@ -86,6 +87,9 @@ CaptureDevice::CaptureDevice(ANARILibrary library) : helium::BaseDevice(library)
 CaptureDevice::~CaptureDevice()
 {
   removeDeviceHandle(this_device());
+  // Everything created on the wrapped device goes with it, first.
+  state().wrapped.store(nullptr, std::memory_order_release);
+  state().wrappedOwner.reset();
   // Pending commits are dropped unrun, so objects that only the queue kept
   // alive are gone before the base reports leaks; so are the objects the
   // application released that only refer to each other.
@@ -109,6 +113,12 @@ helium::BaseObject *CaptureDevice::objectOf(ANARIObject handle) const
   if (!handle || handleIsDevice(handle))
     return nullptr;
   return reinterpret_cast<helium::BaseObject *>(handle);
+}
+
+WrappedDevice *CaptureDevice::forwarding() const
+{
+  return suppressCounting ? nullptr
+                          : state().wrapped.load(std::memory_order_acquire);
 }
 
 void CaptureDevice::warn(const std::string &message) const
@@ -145,6 +155,15 @@ bool CaptureDevice::arraySizeRepresentable(ANARIDataType elementType,
   return false;
 }
 
+template <typename Handle>
+Handle CaptureDevice::created(Handle handle, ANARIDataType type,
+                              const char *subtype)
+{
+  if (WrappedDevice *wrapped = forwarding())
+    wrapped->newObject(handle, type, subtype);
+  return handle;
+}
+
 // Arrays //////////////////////////////////////////////////////////////////
 
 ANARIArray1D CaptureDevice::newArray1D(const void *appMemory,
@@ -165,15 +184,23 @@ ANARIArray1D CaptureDevice::newArray1D(const void *appMemory,
       return nullptr;
     }
   }
+  WrappedDevice *wrapped = forwarding();
+  if (wrapped)
+    wrapped->shareArrayMemory(elementType, appMemory, deleter, deleterUserData);
   helium::Array1DMemoryDescriptor md;
   md.appMemory = appMemory;
   md.deleter = deleter;
   md.deleterPtr = deleterUserData;
   md.elementType = elementType;
   md.numItems = numItems1;
-  if (isObjectType(elementType))
-    return handleOf<ANARIArray1D>(new CaptureObjectArray(m_state.get(), md));
-  return handleOf<ANARIArray1D>(new CaptureArray1D(m_state.get(), md));
+  ANARIArray1D array =
+      isObjectType(elementType)
+          ? handleOf<ANARIArray1D>(new CaptureObjectArray(m_state.get(), md))
+          : handleOf<ANARIArray1D>(new CaptureArray1D(m_state.get(), md));
+  if (wrapped)
+    wrapped->newArray(array, elementType, appMemory, deleter, deleterUserData,
+                      numItems1, 1, 1, 1);
+  return array;
 }
 
 ANARIArray2D CaptureDevice::newArray2D(const void *appMemory,
@@ -185,6 +212,9 @@ ANARIArray2D CaptureDevice::newArray2D(const void *appMemory,
   count(CallIndex::NewArray2D);
   if (!arraySizeRepresentable(elementType, numItems1, numItems2, 1))
     return nullptr;
+  WrappedDevice *wrapped = forwarding();
+  if (wrapped)
+    wrapped->shareArrayMemory(elementType, appMemory, deleter, deleterUserData);
   helium::Array2DMemoryDescriptor md;
   md.appMemory = appMemory;
   md.deleter = deleter;
@@ -192,7 +222,11 @@ ANARIArray2D CaptureDevice::newArray2D(const void *appMemory,
   md.elementType = elementType;
   md.numItems1 = numItems1;
   md.numItems2 = numItems2;
-  return handleOf<ANARIArray2D>(new helium::Array2D(m_state.get(), md));
+  auto array = handleOf<ANARIArray2D>(new helium::Array2D(m_state.get(), md));
+  if (wrapped)
+    wrapped->newArray(array, elementType, appMemory, deleter, deleterUserData,
+                      numItems1, numItems2, 1, 2);
+  return array;
 }
 
 ANARIArray3D CaptureDevice::newArray3D(const void *appMemory,
@@ -205,6 +239,9 @@ ANARIArray3D CaptureDevice::newArray3D(const void *appMemory,
   count(CallIndex::NewArray3D);
   if (!arraySizeRepresentable(elementType, numItems1, numItems2, numItems3))
     return nullptr;
+  WrappedDevice *wrapped = forwarding();
+  if (wrapped)
+    wrapped->shareArrayMemory(elementType, appMemory, deleter, deleterUserData);
   helium::Array3DMemoryDescriptor md;
   md.appMemory = appMemory;
   md.deleter = deleter;
@@ -213,7 +250,11 @@ ANARIArray3D CaptureDevice::newArray3D(const void *appMemory,
   md.numItems1 = numItems1;
   md.numItems2 = numItems2;
   md.numItems3 = numItems3;
-  return handleOf<ANARIArray3D>(new helium::Array3D(m_state.get(), md));
+  auto array = handleOf<ANARIArray3D>(new helium::Array3D(m_state.get(), md));
+  if (wrapped)
+    wrapped->newArray(array, elementType, appMemory, deleter, deleterUserData,
+                      numItems1, numItems2, numItems3, 3);
+  return array;
 }
 
 // Objects /////////////////////////////////////////////////////////////////
@@ -221,80 +262,104 @@ ANARIArray3D CaptureDevice::newArray3D(const void *appMemory,
 ANARIGeometry CaptureDevice::newGeometry(const char *subtype)
 {
   count(CallIndex::NewGeometry);
-  return handleOf<ANARIGeometry>(new Object(ANARI_GEOMETRY, subtype, &state()));
+  return created(
+      handleOf<ANARIGeometry>(new Object(ANARI_GEOMETRY, subtype, &state())),
+      ANARI_GEOMETRY, subtype);
 }
 
 ANARIMaterial CaptureDevice::newMaterial(const char *subtype)
 {
   count(CallIndex::NewMaterial);
-  return handleOf<ANARIMaterial>(new Object(ANARI_MATERIAL, subtype, &state()));
+  return created(
+      handleOf<ANARIMaterial>(new Object(ANARI_MATERIAL, subtype, &state())),
+      ANARI_MATERIAL, subtype);
 }
 
 ANARISampler CaptureDevice::newSampler(const char *subtype)
 {
   count(CallIndex::NewSampler);
-  return handleOf<ANARISampler>(new Object(ANARI_SAMPLER, subtype, &state()));
+  return created(
+      handleOf<ANARISampler>(new Object(ANARI_SAMPLER, subtype, &state())),
+      ANARI_SAMPLER, subtype);
 }
 
 ANARISurface CaptureDevice::newSurface()
 {
   count(CallIndex::NewSurface);
-  return handleOf<ANARISurface>(new Object(ANARI_SURFACE, nullptr, &state()));
+  return created(
+      handleOf<ANARISurface>(new Object(ANARI_SURFACE, nullptr, &state())),
+      ANARI_SURFACE, nullptr);
 }
 
 ANARISpatialField CaptureDevice::newSpatialField(const char *subtype)
 {
   count(CallIndex::NewSpatialField);
-  return handleOf<ANARISpatialField>(
-      new Object(ANARI_SPATIAL_FIELD, subtype, &state()));
+  return created(handleOf<ANARISpatialField>(
+                     new Object(ANARI_SPATIAL_FIELD, subtype, &state())),
+                 ANARI_SPATIAL_FIELD, subtype);
 }
 
 ANARIVolume CaptureDevice::newVolume(const char *subtype)
 {
   count(CallIndex::NewVolume);
-  return handleOf<ANARIVolume>(new Object(ANARI_VOLUME, subtype, &state()));
+  return created(
+      handleOf<ANARIVolume>(new Object(ANARI_VOLUME, subtype, &state())),
+      ANARI_VOLUME, subtype);
 }
 
 ANARILight CaptureDevice::newLight(const char *subtype)
 {
   count(CallIndex::NewLight);
-  return handleOf<ANARILight>(new Object(ANARI_LIGHT, subtype, &state()));
+  return created(
+      handleOf<ANARILight>(new Object(ANARI_LIGHT, subtype, &state())),
+      ANARI_LIGHT, subtype);
 }
 
 ANARIGroup CaptureDevice::newGroup()
 {
   count(CallIndex::NewGroup);
-  return handleOf<ANARIGroup>(new Object(ANARI_GROUP, nullptr, &state()));
+  return created(
+      handleOf<ANARIGroup>(new Object(ANARI_GROUP, nullptr, &state())),
+      ANARI_GROUP, nullptr);
 }
 
 ANARIInstance CaptureDevice::newInstance(const char *subtype)
 {
   count(CallIndex::NewInstance);
-  return handleOf<ANARIInstance>(new Object(ANARI_INSTANCE, subtype, &state()));
+  return created(
+      handleOf<ANARIInstance>(new Object(ANARI_INSTANCE, subtype, &state())),
+      ANARI_INSTANCE, subtype);
 }
 
 ANARIWorld CaptureDevice::newWorld()
 {
   count(CallIndex::NewWorld);
-  return handleOf<ANARIWorld>(new Object(ANARI_WORLD, nullptr, &state()));
+  return created(
+      handleOf<ANARIWorld>(new Object(ANARI_WORLD, nullptr, &state())),
+      ANARI_WORLD, nullptr);
 }
 
 ANARICamera CaptureDevice::newCamera(const char *subtype)
 {
   count(CallIndex::NewCamera);
-  return handleOf<ANARICamera>(new Object(ANARI_CAMERA, subtype, &state()));
+  return created(
+      handleOf<ANARICamera>(new Object(ANARI_CAMERA, subtype, &state())),
+      ANARI_CAMERA, subtype);
 }
 
 ANARIRenderer CaptureDevice::newRenderer(const char *subtype)
 {
   count(CallIndex::NewRenderer);
-  return handleOf<ANARIRenderer>(new Object(ANARI_RENDERER, subtype, &state()));
+  return created(
+      handleOf<ANARIRenderer>(new Object(ANARI_RENDERER, subtype, &state())),
+      ANARI_RENDERER, subtype);
 }
 
 ANARIFrame CaptureDevice::newFrame()
 {
   count(CallIndex::NewFrame);
-  return handleOf<ANARIFrame>(new Frame(&state()));
+  return created(handleOf<ANARIFrame>(new Frame(&state())), ANARI_FRAME,
+                 nullptr);
 }
 
 // Parameters and lifetime /////////////////////////////////////////////////
@@ -304,6 +369,8 @@ void CaptureDevice::setParameter(ANARIObject object, const char *name,
 {
   count(CallIndex::SetParameter);
   if (!object || !name)
+    return;
+  if (handleIsDevice(object) && setWrappedDeviceParameter(name, type, memory))
     return;
   // A helium value holding a device would take a reference on a
   // non-helium object, corrupting it. Any capture device of the process is
@@ -315,6 +382,8 @@ void CaptureDevice::setParameter(ANARIObject object, const char *name,
     return;
   }
   helium::BaseDevice::setParameter(object, name, type, memory);
+  if (WrappedDevice *wrapped = forwarding())
+    wrapped->setParameter(object, name, type, memory);
 }
 
 void CaptureDevice::unsetParameter(ANARIObject object, const char *name)
@@ -323,6 +392,8 @@ void CaptureDevice::unsetParameter(ANARIObject object, const char *name)
   if (!object || !name)
     return;
   helium::BaseDevice::unsetParameter(object, name);
+  if (WrappedDevice *wrapped = forwarding())
+    wrapped->unsetParameter(object, name);
 }
 
 void CaptureDevice::unsetAllParameters(ANARIObject object)
@@ -331,6 +402,8 @@ void CaptureDevice::unsetAllParameters(ANARIObject object)
   if (!object)
     return;
   helium::BaseDevice::unsetAllParameters(object);
+  if (WrappedDevice *wrapped = forwarding())
+    wrapped->unsetAllParameters(object);
 }
 
 void *CaptureDevice::mapParameterArray1D(ANARIObject object, const char *name,
@@ -345,9 +418,17 @@ void *CaptureDevice::mapParameterArray1D(ANARIObject object, const char *name,
   *elementStride = 0;
   if (!object || !name || !arraySizeRepresentable(elementType, numItems1, 1, 1))
     return nullptr;
-  CountingSuppressed inner;
-  return helium::BaseDevice::mapParameterArray1D(object, name, elementType,
-                                                 numItems1, elementStride);
+  WrappedDevice *wrapped = forwarding();
+  void *memory = nullptr;
+  {
+    CountingSuppressed inner;
+    memory = helium::BaseDevice::mapParameterArray1D(object, name, elementType,
+                                                     numItems1, elementStride);
+  }
+  if (wrapped)
+    wrapped->mapParameterArray(object, name, elementType, numItems1, 1, 1, 1,
+                               memory, *elementStride);
+  return memory;
 }
 
 void *CaptureDevice::mapParameterArray2D(ANARIObject object, const char *name,
@@ -363,9 +444,17 @@ void *CaptureDevice::mapParameterArray2D(ANARIObject object, const char *name,
   if (!object || !name ||
       !arraySizeRepresentable(elementType, numItems1, numItems2, 1))
     return nullptr;
-  CountingSuppressed inner;
-  return helium::BaseDevice::mapParameterArray2D(
-      object, name, elementType, numItems1, numItems2, elementStride);
+  WrappedDevice *wrapped = forwarding();
+  void *memory = nullptr;
+  {
+    CountingSuppressed inner;
+    memory = helium::BaseDevice::mapParameterArray2D(
+        object, name, elementType, numItems1, numItems2, elementStride);
+  }
+  if (wrapped)
+    wrapped->mapParameterArray(object, name, elementType, numItems1, numItems2,
+                               1, 2, memory, *elementStride);
+  return memory;
 }
 
 void *CaptureDevice::mapParameterArray3D(ANARIObject object, const char *name,
@@ -382,10 +471,18 @@ void *CaptureDevice::mapParameterArray3D(ANARIObject object, const char *name,
   if (!object || !name ||
       !arraySizeRepresentable(elementType, numItems1, numItems2, numItems3))
     return nullptr;
-  CountingSuppressed inner;
-  return helium::BaseDevice::mapParameterArray3D(object, name, elementType,
-                                                 numItems1, numItems2,
-                                                 numItems3, elementStride);
+  WrappedDevice *wrapped = forwarding();
+  void *memory = nullptr;
+  {
+    CountingSuppressed inner;
+    memory = helium::BaseDevice::mapParameterArray3D(object, name, elementType,
+                                                     numItems1, numItems2,
+                                                     numItems3, elementStride);
+  }
+  if (wrapped)
+    wrapped->mapParameterArray(object, name, elementType, numItems1, numItems2,
+                               numItems3, 3, memory, *elementStride);
+  return memory;
 }
 
 void CaptureDevice::unmapParameterArray(ANARIObject object, const char *name)
@@ -393,6 +490,8 @@ void CaptureDevice::unmapParameterArray(ANARIObject object, const char *name)
   count(CallIndex::UnmapParameterArray);
   if (!object || !name)
     return;
+  if (WrappedDevice *wrapped = forwarding())
+    wrapped->unmapParameterArray(object, name);
   CountingSuppressed inner;
   if (!handleIsDevice(object)) {
     // helium unmaps under the object's lock; the gate comes first, as
@@ -428,7 +527,12 @@ void CaptureDevice::commitParameters(ANARIObject object)
       recorded->rememberCommitted();
     }
   }
+  // A device commit may take the wrapped device; only commits on one that
+  // was there already are passed on.
+  WrappedDevice *wrapped = forwarding();
   helium::BaseDevice::commitParameters(object);
+  if (wrapped)
+    wrapped->commitParameters(object);
 }
 
 void CaptureDevice::release(ANARIObject object)
@@ -448,7 +552,12 @@ void CaptureDevice::release(ANARIObject object)
     if (auto *array = dynamic_cast<CaptureArray1D *>(o))
       array->keepContents();
   }
+  // The device's last handle deletes the device: nothing of it is read
+  // after helium's release.
+  WrappedDevice *wrapped = handleIsDevice(object) ? nullptr : forwarding();
   helium::BaseDevice::release(object);
+  if (wrapped)
+    wrapped->release(object);
 }
 
 void CaptureDevice::retain(ANARIObject object)
@@ -457,6 +566,8 @@ void CaptureDevice::retain(ANARIObject object)
   if (!object)
     return;
   helium::BaseDevice::retain(object);
+  if (WrappedDevice *wrapped = forwarding())
+    wrapped->retain(object);
 }
 
 void *CaptureDevice::mapArray(ANARIArray array)
@@ -465,10 +576,16 @@ void *CaptureDevice::mapArray(ANARIArray array)
   helium::BaseObject *o = objectOf(array);
   if (!o || !isArrayType(o->type()))
     return nullptr;
-  // Waits for the renders reading the array; what the application writes
-  // from here on goes into the next capture.
-  SceneGate::Hold gate(state().sceneGate, SceneGate::Mode::Change);
-  return helium::BaseDevice::mapArray(array);
+  void *memory = nullptr;
+  {
+    // Waits for the renders reading the array; what the application writes
+    // from here on goes into the next capture.
+    SceneGate::Hold gate(state().sceneGate, SceneGate::Mode::Change);
+    memory = helium::BaseDevice::mapArray(array);
+  }
+  if (WrappedDevice *wrapped = forwarding())
+    wrapped->mapArray(array, memory);
+  return memory;
 }
 
 void CaptureDevice::unmapArray(ANARIArray array)
@@ -477,7 +594,8 @@ void CaptureDevice::unmapArray(ANARIArray array)
   helium::BaseObject *o = objectOf(array);
   if (!o || !isArrayType(o->type()))
     return;
-  SceneGate::Hold gate(state().sceneGate, SceneGate::Mode::Change);
+  std::optional<SceneGate::Hold> gate;
+  gate.emplace(state().sceneGate, SceneGate::Mode::Change);
   // helium takes a reference on every handle of an object array at its
   // unmap; device handles the application wrote become null first.
   if (auto *objects = dynamic_cast<CaptureObjectArray *>(o)) {
@@ -491,6 +609,9 @@ void CaptureDevice::unmapArray(ANARIArray array)
     }
   }
   helium::BaseDevice::unmapArray(array);
+  gate.reset();
+  if (WrappedDevice *wrapped = forwarding())
+    wrapped->unmapArray(array);
 }
 
 int CaptureDevice::getProperty(ANARIObject object, const char *name,
@@ -500,9 +621,19 @@ int CaptureDevice::getProperty(ANARIObject object, const char *name,
   count(CallIndex::GetProperty);
   if (!object || !name)
     return 0;
-  if (handleIsDevice(object))
-    return helium::BaseDevice::getProperty(object, name, type, memory, size,
-                                           waitMask);
+  WrappedDevice *wrapped = forwarding();
+  if (handleIsDevice(object)) {
+    const int own = helium::BaseDevice::getProperty(object, name, type, memory,
+                                                    size, waitMask);
+    return own || !wrapped ? own
+                           : wrapped->getProperty(object, name, type, memory,
+                                                  size, waitMask);
+  }
+  // The wrapped device's answers come first; the device's own are left for
+  // what it does not answer.
+  if (wrapped &&
+      wrapped->getProperty(object, name, type, memory, size, waitMask))
+    return 1;
   // A waiting query sees every commit made before it. The flush is the
   // device's, under the gate, rather than helium's: helium's would change
   // snapshots while a render reads them.
@@ -526,6 +657,8 @@ int CaptureDevice::getProperty(ANARIObject object, const char *name,
 const char **CaptureDevice::getObjectSubtypes(ANARIDataType objectType)
 {
   count(CallIndex::GetObjectSubtypes);
+  if (WrappedDevice *wrapped = forwarding())
+    return anariGetObjectSubtypes(wrapped->device(), objectType);
   return objectSubtypes(objectType);
 }
 
@@ -535,6 +668,9 @@ const void *CaptureDevice::getObjectInfo(ANARIDataType objectType,
                                          ANARIDataType infoType)
 {
   count(CallIndex::GetObjectInfo);
+  if (WrappedDevice *wrapped = forwarding())
+    return anariGetObjectInfo(wrapped->device(), objectType, objectSubtype,
+                              infoName, infoType);
   return objectInfo(objectType, objectSubtype, infoName, infoType);
 }
 
@@ -546,6 +682,10 @@ const void *CaptureDevice::getParameterInfo(ANARIDataType objectType,
                                             ANARIDataType infoType)
 {
   count(CallIndex::GetParameterInfo);
+  if (WrappedDevice *wrapped = forwarding())
+    return anariGetParameterInfo(wrapped->device(), objectType, objectSubtype,
+                                 parameterName, parameterType, infoName,
+                                 infoType);
   return parameterInfo(objectType, objectSubtype, parameterName, parameterType,
                        infoName, infoType);
 }
@@ -569,6 +709,9 @@ const void *CaptureDevice::frameBufferMap(ANARIFrame frame, const char *channel,
     *pixelType = ANARI_UNKNOWN;
     return nullptr;
   }
+  WrappedDevice *wrapped = forwarding();
+  if (wrapped && wrapped->hasTwin(frame))
+    return wrapped->mapFrame(frame, channel, width, height, pixelType);
   return helium::BaseDevice::frameBufferMap(frame, channel, width, height,
                                             pixelType);
 }
@@ -579,6 +722,8 @@ void CaptureDevice::frameBufferUnmap(ANARIFrame frame, const char *channel)
   if (!isFrame(frame) || !channel)
     return;
   helium::BaseDevice::frameBufferUnmap(frame, channel);
+  if (WrappedDevice *wrapped = forwarding())
+    wrapped->unmapFrame(frame, channel);
 }
 
 void CaptureDevice::renderFrame(ANARIFrame frame)
@@ -586,6 +731,9 @@ void CaptureDevice::renderFrame(ANARIFrame frame)
   count(CallIndex::RenderFrame);
   if (!isFrame(frame))
     return;
+  // The wrapped device renders while the capture is written.
+  if (WrappedDevice *wrapped = forwarding())
+    wrapped->renderFrame(frame);
   helium::BaseDevice::renderFrame(frame);
 }
 
@@ -594,6 +742,9 @@ int CaptureDevice::frameReady(ANARIFrame frame, ANARIWaitMask waitMask)
   count(CallIndex::FrameReady);
   if (!isFrame(frame))
     return 0;
+  WrappedDevice *wrapped = forwarding();
+  if (wrapped && wrapped->hasTwin(frame))
+    return wrapped->frameReady(frame, waitMask);
   return helium::BaseDevice::frameReady(frame, waitMask);
 }
 
@@ -603,6 +754,8 @@ void CaptureDevice::discardFrame(ANARIFrame frame)
   if (!isFrame(frame))
     return;
   helium::BaseDevice::discardFrame(frame);
+  if (WrappedDevice *wrapped = forwarding())
+    wrapped->discardFrame(frame);
 }
 
 // Extensions //////////////////////////////////////////////////////////////
@@ -624,6 +777,26 @@ void (*CaptureDevice::getProcAddress(const char *name))(void)
 
 void CaptureDevice::deviceCommitParameters()
 {
+  CaptureState &s = state();
+  // helium's part takes the status callback and its user data, rewriting
+  // them at every commit, while renders on other threads read them to
+  // report. It only runs when they changed, so that committing the other
+  // settings never races a render's messages. It comes first, so that the
+  // messages of this commit reach the callback it sets.
+  const StatusCallbackSetting callback{
+      hasParam("statusCallback"),
+      getParam<ANARIStatusCallback>("statusCallback", nullptr),
+      hasParam("statusCallbackUserData"),
+      getParam<void *>("statusCallbackUserData", nullptr)};
+  if (!s.statusCallbackTaken || callback != s.statusCallback) {
+    helium::BaseDevice::deviceCommitParameters();
+    s.statusCallback = callback;
+    s.statusCallbackTaken = true;
+  }
+
+  takeWrappedDevice();
+  const WrappedDevice *wrapped = s.wrapped.load(std::memory_order_acquire);
+
   auto next = std::make_shared<DeviceSettings>();
 
   // Any type other than ANARI_UINT32 falls back to the default.
@@ -633,6 +806,9 @@ void CaptureDevice::deviceCommitParameters()
   std::vector<std::string> &extensions = next->extensions;
   if (hasParam("extensions", ANARI_STRING_LIST)) {
     extensions = getParamDirect("extensions").getStringList();
+  } else if (wrapped && wrapped->extensions()) {
+    // The application is given the wrapped device's list.
+    extensions = *wrapped->extensions();
   } else {
     extensions.assign(declaredExtensions,
                       declaredExtensions + declaredExtensionCount);
@@ -648,23 +824,8 @@ void CaptureDevice::deviceCommitParameters()
   next->recording = readRecordingChoices(*this);
   const std::string malformedList = next->recording.malformedList;
 
-  CaptureState &s = state();
   s.publishSettings(std::move(next));
 
-  // helium's part takes the status callback and its user data, rewriting
-  // them at every commit, while renders on other threads read them to
-  // report. It only runs when they changed, so that committing the other
-  // settings never races a render's messages.
-  const StatusCallbackSetting callback{
-      hasParam("statusCallback"),
-      getParam<ANARIStatusCallback>("statusCallback", nullptr),
-      hasParam("statusCallbackUserData"),
-      getParam<void *>("statusCallbackUserData", nullptr)};
-  if (!s.statusCallbackTaken || callback != s.statusCallback) {
-    helium::BaseDevice::deviceCommitParameters();
-    s.statusCallback = callback;
-    s.statusCallbackTaken = true;
-  }
   // After helium's part, so that the callback just set hears it.
   if (!malformedList.empty() && malformedList != s.warnedRenderList)
     warn(malformedList);

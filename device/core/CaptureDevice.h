@@ -111,6 +111,18 @@ private:
   // A warning about the application's input, from the device.
   void warn(const std::string &message) const;
 
+  // The device the application's calls are passed on to; null inside an
+  // operation that helium implements through other operations.
+  WrappedDevice *forwarding() const;
+  // Takes the wrapped device the settings name, the first time they name
+  // one (at construction, from the environment).
+  void takeWrappedDevice();
+  bool setWrappedDeviceParameter(const char *name, ANARIDataType type,
+                                 const void *memory);
+  // Creates the twin of a new object on the wrapped device.
+  template <typename Handle>
+  Handle created(Handle handle, ANARIDataType type, const char *subtype);
+
   // False, with an error message, when the array's byte size cannot be
   // represented.
   bool arraySizeRepresentable(ANARIDataType elementType, uint64_t n1,

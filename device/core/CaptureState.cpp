@@ -1,6 +1,7 @@
 #include "core/CaptureState.h"
 
 #include "frame/CaptureFileOwners.h"
+#include "passthrough/WrappedDevice.h"
 
 #include <algorithm>
 
@@ -58,6 +59,8 @@ CaptureState::CaptureState(ANARIDevice d)
 {
   device = d;
 }
+
+CaptureState::~CaptureState() = default;
 
 std::shared_ptr<const DeviceSettings> CaptureState::settings() const
 {

@@ -23,6 +23,8 @@
 
 namespace capture_device {
 
+class WrappedDevice;
+
 // One counter per API function that reaches the device, in byte-wise order
 // of the function names (the order of CaptureState::callNames).
 enum class CallIndex : uint8_t
@@ -105,6 +107,7 @@ struct StatusCallbackSetting
 struct CaptureState : public helium::BaseGlobalDeviceState
 {
   explicit CaptureState(ANARIDevice device);
+  ~CaptureState() override;
 
   // Non-zero counters with their API names, ascending by name.
   CallCounts callCounts() const;
@@ -140,6 +143,12 @@ struct CaptureState : public helium::BaseGlobalDeviceState
   SceneGate sceneGate;
   RecordedObjects recorded;
   LiveFrameNames frameNames;
+  // The device every call is passed on to, if any. Taken once and kept
+  // until the device is released, so every call reads it without a lock.
+  std::atomic<WrappedDevice *> wrapped{nullptr};
+  std::unique_ptr<WrappedDevice> wrappedOwner;
+  bool environmentRead{false};
+  std::string failedWrappedLibrary;
 
   static const char *const callNames[callIndexCount];
 
