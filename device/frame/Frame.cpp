@@ -5,6 +5,7 @@
 #include "frame/CaptureChange.h"
 #include "frame/CaptureMessages.h"
 #include "frame/CaptureName.h"
+#include "passthrough/WrappedDevice.h"
 #include "writer/CaptureWriter.h"
 
 #include <capture_png/ColorPng.h>
@@ -331,12 +332,36 @@ bool Frame::makeCaptureImage(std::string &problem)
     problem = "the frame has no color channel";
     return false;
   }
+  // With a device behind this one, the picture is the one it rendered.
+  WrappedDevice *wrapped =
+      captureState().wrapped.load(std::memory_order_acquire);
+  const void *handle = static_cast<helium::BaseObject *>(this);
+  if (wrapped && wrapped->hasTwin(handle))
+    return makeWrappedImage(*wrapped, handle, problem);
   std::vector<uint8_t> pixels;
   if (capture_png::isPngColorType(color->second))
     pixels = renderChannel(color->first, color->second);
   return capture_png::encodeColorPng(pixels.empty() ? nullptr : pixels.data(),
                                      frameSize[0], frameSize[1], color->second,
                                      captureImage, problem);
+}
+
+bool Frame::makeWrappedImage(WrappedDevice &wrapped, const void *handle,
+                             std::string &problem)
+{
+  wrapped.frameReady(handle, ANARI_WAIT);
+  uint32_t width = 0, height = 0;
+  ANARIDataType pixelType = ANARI_UNKNOWN;
+  const void *pixels =
+      wrapped.mapFrame(handle, "channel.color", &width, &height, &pixelType);
+  if (!pixels) {
+    problem = "the wrapped device maps no color channel";
+    return false;
+  }
+  const bool made = capture_png::encodeColorPng(
+      pixels, width, height, pixelType, captureImage, problem);
+  wrapped.unmapFrame(handle, "channel.color");
+  return made;
 }
 
 void Frame::keepBlobsWithoutFile(CaptureResult &result,

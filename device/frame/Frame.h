@@ -26,6 +26,7 @@ namespace capture_device {
 
 struct CaptureState;
 struct DeviceSettings;
+class WrappedDevice;
 
 class Frame : public helium::BaseFrame, public CommittedParams
 {
@@ -123,6 +124,8 @@ private:
   // The color channel as PNG into captureImage; false with the reason when
   // there is none.
   bool makeCaptureImage(std::string &problem);
+  bool makeWrappedImage(WrappedDevice &wrapped, const void *handle,
+                        std::string &problem);
   bool bytesProperty(const std::vector<uint8_t> &bytes,
                      std::string_view propertyName, std::string_view name,
                      ANARIDataType type, void *memory, uint64_t size) const;

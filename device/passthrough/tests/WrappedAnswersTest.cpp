@@ -144,6 +144,35 @@ TEST_F(WrappedAnswers, TheApplicationSeesTheWrappedDevice)
   anariRelease(device, frame);
 }
 
+// The picture beside a capture is what the wrapped device rendered: its
+// 3 x 2 grey channel, not the capture device's own 64 x 32 test pattern.
+TEST_F(WrappedAnswers, ThePictureOfACaptureIsTheWrappedDevicesImage)
+{
+  const int on = 1;
+  anariSetParameter(device, device, "captureImages", ANARI_BOOL, &on);
+  wrapLibrary("passthrough_recorder");
+  ANARIFrame frame = renderedFrame(device);
+
+  uint64_t size = 0;
+  ASSERT_TRUE(anariGetProperty(device, frame, "capture.image.size",
+                               ANARI_UINT64, &size, sizeof(size), ANARI_WAIT));
+  ASSERT_GE(size, 24u);
+  std::string png(size, '\0');
+  ASSERT_TRUE(anariGetProperty(device, frame, "capture.image", ANARI_STRING,
+                               png.data(), size, ANARI_WAIT));
+  // The width and height of the PNG header, big-endian.
+  const auto word = [&](size_t at) {
+    return uint32_t(uint8_t(png[at])) << 24 |
+           uint32_t(uint8_t(png[at + 1])) << 16 |
+           uint32_t(uint8_t(png[at + 2])) << 8 | uint32_t(uint8_t(png[at + 3]));
+  };
+  EXPECT_EQ(png.substr(1, 3), "PNG");
+  EXPECT_EQ(word(16), 3u);
+  EXPECT_EQ(word(20), 2u);
+  EXPECT_TRUE(messagesUpTo(ANARI_SEVERITY_WARNING).empty());
+  anariRelease(device, frame);
+}
+
 TEST_F(WrappedAnswers, ADeviceNamingNoExtensionsLeavesTheCapturesOwn)
 {
   wrapLibrary("passthrough_silent");
