@@ -7,8 +7,8 @@
 # hashes of its HTML report), help2man (the man pages) and dpkg-dev
 # (dpkg-shlibdeps finds the Debian package's dependencies); with it, also GoogleTest, GoogleMock
 # and Google Benchmark, and the tools velcomp's benchmark runs beside it (GNU
-# diff and cmp, numdiff, GNU time) and Chromium, in which a test opens the
-# HTML report.
+# diff and cmp, numdiff, GNU time), and Chromium with Python 3, with which a
+# test opens the HTML report.
 # Packages are installed with apt-get only when something is missing; without
 # root rights the command to run is printed instead.
 set -euo pipefail
@@ -32,6 +32,7 @@ if [ "${1:-}" = "--tests" ]; then
   command -v numdiff >/dev/null 2>&1 || missing+=(numdiff)
   [ -x /usr/bin/time ] || missing+=(time)
   command -v chromium >/dev/null 2>&1 || missing+=(chromium)
+  command -v python3 >/dev/null 2>&1 || missing+=(python3)
 fi
 [ ${#missing[@]} -eq 0 ] && exit 0
 

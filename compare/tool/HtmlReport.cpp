@@ -198,13 +198,17 @@ void writeNode(const TreeNode &node, const std::vector<Difference> &all,
   }
 }
 
-void writeTree(const std::vector<Difference> &differences, std::string &out)
+// flat: every difference at the root (the note of a capture on one side,
+// whose path is the capture's name).
+void writeTree(const std::vector<Difference> &differences, bool flat,
+               std::string &out)
 {
   TreeNode root;
   for (size_t i = 0; i < differences.size(); ++i) {
     TreeNode *node = &root;
     ++node->count;
-    for (const std::string &part : segments(differences[i].path)) {
+    for (const std::string &part :
+         flat ? std::vector<std::string>() : segments(differences[i].path)) {
       auto &child = node->children[part];
       if (!child) {
         child = std::make_unique<TreeNode>();
@@ -269,6 +273,10 @@ void writePictures(const ImageComparison &c, std::string &out)
            "\" src=\"" + uri + "\"><figcaption>" + caption +
            "</figcaption></figure>\n";
   };
+  if (!c.inExpected && !c.inActual) {
+    out += "<p>there is no picture beside either capture</p>\n";
+    return;
+  }
   if (!c.inExpected || !c.inActual) {
     out += "<p>the picture is only beside the " +
            std::string(c.inExpected ? "expected" : "actual") +
@@ -357,7 +365,7 @@ void writeCapture(const PairOutcome &o, size_t index, const RunOutcome &run,
            " <span class=\"js-only\"><button type=\"button\" "
            "data-tree=\"open\">expand all</button> <button type=\"button\" "
            "data-tree=\"close\">collapse all</button></span></p>\n";
-    writeTree(r.differences, out);
+    writeTree(r.differences, !o.pair.inExpected || !o.pair.inActual, out);
     const std::string deviations = r.deviationReport();
     if (!deviations.empty())
       out += "<pre class=\"deviations\">" + shown(deviations) + "</pre>\n";
