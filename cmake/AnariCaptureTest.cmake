@@ -20,7 +20,10 @@
 # be started), writes no capture, a capture exists only in the run or only in
 # the baseline, or velcomp (run on the baseline and run directories with
 # VELCOMP_OPTIONS, such as --abs-tol 1e-6, --unordered-array world.surface or
-# --ignore-calls) finds a difference; its report is printed. Comparing
+# --ignore-calls) finds a difference; its report is printed, and the paths
+# of velcomp's HTML report (velcomp-report.html in the capture directory) and
+# of the run's captures and the command that records them as the baseline,
+# each on a line of its own. Comparing
 # scenes, --ignore-calls keeps a harmless change in how often the
 # application calls the API from failing the test (--call-names-only still
 # fails it for a call made on one side only). With an installed velcomp the
@@ -123,6 +126,7 @@ function(anari_capture_add_test)
   _anari_capture_bracket_list(name "${T_NAME}")
   _anari_capture_bracket_list(baseline "${baseline}")
   _anari_capture_bracket_list(run_dir "${work}/${dir_name}")
+  _anari_capture_bracket_list(ctest_dir "${CMAKE_BINARY_DIR}")
   set(args "${work}/${dir_name}$<$<BOOL:$<CONFIG>>:-$<CONFIG>>.args.cmake")
   file(GENERATE OUTPUT "${args}" CONTENT
 "set(ANARI_CAPTURE_TEST_NAME${name})
@@ -133,6 +137,7 @@ set(ANARI_CAPTURE_VELCOMP [==[$<TARGET_FILE:anari_capture::velcomp>]==])
 set(ANARI_CAPTURE_VELCOMP_OPTIONS${options})
 set(ANARI_CAPTURE_ENVIRONMENT${environment})
 set(ANARI_CAPTURE_DEVICE_DIR [==[$<TARGET_FILE_DIR:anari_capture::capture>]==])
+set(ANARI_CAPTURE_CTEST_DIR${ctest_dir})
 ")
 
   add_test(NAME "${T_NAME}"

@@ -5,9 +5,12 @@
 # or, with ANARI_CAPTURE_RECORD set to a true value, makes the run's
 # captures the baseline.
 #
-# A failed test ends with the line "anari_capture: the test '<name>' failed",
-# which the test's FAIL_REGULAR_EXPRESSION looks for: the script itself ends
-# normally, so that CMake adds no error block with a call stack of its own.
+# A failed test says so in one line, "anari_capture: the test '<name>'
+# failed: <why>", which the test's FAIL_REGULAR_EXPRESSION looks for: the
+# script itself ends normally, so that CMake adds no error block with a call
+# stack of its own. A failed comparison then names, one line each, velcomp's
+# HTML report, the run's captures and the command that records them as the
+# baseline.
 cmake_minimum_required(VERSION 3.19)
 
 # Prints its arguments joined; one line per call, never wrapped.
@@ -20,16 +23,15 @@ function(say)
   message(NOTICE "anari_capture: ${text}")
 endfunction()
 
-# Says why (its arguments joined) and that the test failed; the caller then
-# ends the script with return().
+# Says that the test failed and why (its arguments joined), on one line;
+# the caller then ends the script with return().
 function(fail)
   set(text "")
   math(EXPR last "${ARGC} - 1")
   foreach(i RANGE ${last})
     string(APPEND text "${ARGV${i}}")
   endforeach()
-  say("${text}")
-  message(NOTICE "anari_capture: the test '${test_name}' failed")
+  say("the test '${test_name}' failed: ${text}")
 endfunction()
 
 # What RESULT_VARIABLE of execute_process says about a program that did
@@ -170,27 +172,30 @@ if(record)
   return()
 endif()
 
-string(CONCAT hint "if the change is intended, record again with "
-       "ANARI_CAPTURE_RECORD=1 ctest -R '^${test_name}$'")
+set(record_command
+    "ANARI_CAPTURE_RECORD=1 ctest --test-dir ${ANARI_CAPTURE_CTEST_DIR} -R '^${test_name}$'")
 if(NOT IS_DIRECTORY "${baseline}")
   fail("the baseline directory '${baseline}' does not exist; record it with "
-       "ANARI_CAPTURE_RECORD=1 ctest -R '^${test_name}$'")
+       "${record_command}")
   return()
 endif()
 list_captures("${baseline}" baseline_captures)
 if(NOT baseline_captures)
   fail("the baseline directory '${baseline}' holds no capture; record it "
-       "with ANARI_CAPTURE_RECORD=1 ctest -R '^${test_name}$'")
+       "with ${record_command}")
   return()
 endif()
 
-# velcomp compares the two directories and describes each pair in JSON. A
-# baseline is kept for long and goes through version control, so its blobs
-# are checked against their names: a blob that was damaged, or a blobs
-# directory left out of a commit, fails the test.
+# velcomp compares the two directories, describes each pair in JSON and
+# writes the HTML report beside the run's captures. A baseline is kept for
+# long and goes through version control, so its blobs are checked against
+# their names: a blob that was damaged, or a blobs directory left out of a
+# commit, fails the test.
+set(html_report "${run_dir}/velcomp-report.html")
 execute_process(
   COMMAND "${ANARI_CAPTURE_VELCOMP}" ${ANARI_CAPTURE_VELCOMP_OPTIONS}
-          --verify-blobs --format json "${baseline}" "${run_dir}"
+          --verify-blobs --format json --html "${html_report}"
+          --record-command "${record_command}" "${baseline}" "${run_dir}"
   RESULT_VARIABLE status OUTPUT_VARIABLE json ERROR_VARIABLE errors)
 string(REGEX REPLACE "\n$" "" errors "${errors}")
 if(NOT errors STREQUAL "")
@@ -245,7 +250,9 @@ foreach(i RANGE ${last})
 endforeach()
 
 if(failures GREATER 0)
-  say("the captures of this run are in '${run_dir}'")
-  fail("${failures} of ${count} capture(s) do not match; ${hint}")
+  fail("${failures} of ${count} capture(s) do not match")
+  say("HTML report: ${html_report}")
+  say("captures of this run: ${run_dir}")
+  say("to record them as the baseline: ${record_command}")
   return()
 endif()

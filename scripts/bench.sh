@@ -29,7 +29,7 @@ cmake --build "$build_dir" --parallel "$jobs" --target capture_text_bench \
   capture_device_calls_bench capture_writer_bench \
   capture_unselected_render_bench capture_passthrough_bench \
   capture_text_long_check \
-  velcomp_beside_tools_bench velcomp >/dev/null
+  velcomp_beside_tools_bench velcomp_report_bench velcomp >/dev/null
 
 # The device libraries, and the SDK's own ones (its sink device is the
 # reference for memory), must be found by the front end.
@@ -61,6 +61,9 @@ run capture_passthrough_bench
 # velcomp beside GNU diff, cmp, numdiff and a plain read of two blob files
 # (VELCOMP_BENCH_BLOB_MB sets their size, 1024 by default).
 run velcomp_beside_tools_bench
+# velcomp's HTML report beside its text report, and its picture comparison
+# beside a plain libpng decode of both pictures.
+run velcomp_report_bench --benchmark_repetitions=3
 
 if [ "${BENCH_LONG_CHECK:-0}" = 1 ]; then
   printf '\n== capture_text_long_check\n'

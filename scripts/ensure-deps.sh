@@ -2,11 +2,13 @@
 # Installs what a fresh Debian machine lacks to build the project:
 #   scripts/ensure-deps.sh [--tests]
 # Without --tests: CMake, a C++ compiler, libpng (the replay writes PNG files
-# with it), the JSON and XML libraries velcomp writes its machine-readable
-# reports with, help2man (the man pages) and dpkg-dev (dpkg-shlibdeps finds
-# the Debian package's dependencies); with it, also GoogleTest, GoogleMock
+# with it, velcomp reads them), the JSON and XML libraries velcomp writes its
+# machine-readable reports with, OpenSSL's crypto library (the base64 and
+# hashes of its HTML report), help2man (the man pages) and dpkg-dev
+# (dpkg-shlibdeps finds the Debian package's dependencies); with it, also GoogleTest, GoogleMock
 # and Google Benchmark, and the tools velcomp's benchmark runs beside it (GNU
-# diff and cmp, numdiff, GNU time).
+# diff and cmp, numdiff, GNU time), and Chromium with Python 3, with which a
+# test opens the HTML report.
 # Packages are installed with apt-get only when something is missing; without
 # root rights the command to run is printed instead.
 set -euo pipefail
@@ -19,6 +21,7 @@ command -v make >/dev/null 2>&1 || command -v ninja >/dev/null 2>&1 \
 [ -f /usr/include/png.h ] || missing+=(libpng-dev)
 [ -f /usr/include/nlohmann/json.hpp ] || missing+=(nlohmann-json3-dev)
 [ -f /usr/include/pugixml.hpp ] || missing+=(libpugixml-dev)
+[ -f /usr/include/openssl/evp.h ] || missing+=(libssl-dev)
 command -v help2man >/dev/null 2>&1 || missing+=(help2man)
 command -v dpkg-shlibdeps >/dev/null 2>&1 || missing+=(dpkg-dev)
 if [ "${1:-}" = "--tests" ]; then
@@ -28,6 +31,8 @@ if [ "${1:-}" = "--tests" ]; then
   command -v cmp >/dev/null 2>&1 || missing+=(diffutils)
   command -v numdiff >/dev/null 2>&1 || missing+=(numdiff)
   [ -x /usr/bin/time ] || missing+=(time)
+  command -v chromium >/dev/null 2>&1 || missing+=(chromium)
+  command -v python3 >/dev/null 2>&1 || missing+=(python3)
 fi
 [ ${#missing[@]} -eq 0 ] && exit 0
 

@@ -120,4 +120,24 @@ DiffResult comparePair(const CapturePair &pair, const DiffOptions &options)
   }
 }
 
+PairOutcome compareOutcome(const CapturePair &pair, const DiffOptions &options,
+                           const ImageOptions &images)
+{
+  PairOutcome outcome{pair, comparePair(pair, options), {}};
+  if (!images.compare || !pair.inExpected || !pair.inActual ||
+      outcome.result.status == 2)
+    return outcome;
+  std::string error;
+  if (!compareImageFiles(pictureBeside(pair.expectedPath),
+                         pictureBeside(pair.actualPath), images, outcome.image,
+                         error)) {
+    outcome.result = DiffResult();
+    outcome.result.status = 2;
+    outcome.result.error = error;
+    return outcome;
+  }
+  addImageDifference(outcome.image, options.maxDifferences, outcome.result);
+  return outcome;
+}
+
 } // namespace anari::velcomp::cli

@@ -3,6 +3,8 @@
 // What velcomp compares: two capture files, or every capture file of the
 // same name in two directories.
 
+#include "ImageCompare.h"
+
 #include <velcomp/Compare.h>
 
 #include <string>
@@ -25,6 +27,7 @@ struct PairOutcome
 {
   CapturePair pair;
   DiffResult result;
+  ImageComparison image; // of the pictures beside the captures, with --images
 };
 
 // True when both paths name directories.
@@ -47,5 +50,10 @@ std::string fileName(const std::string &path);
 
 // Compares one pair; a pair with one side missing gives its note.
 DiffResult comparePair(const CapturePair &pair, const DiffOptions &options);
+
+// Compares one pair and, when asked to, the pictures beside its captures; a
+// picture that cannot be read makes the pair an error.
+PairOutcome compareOutcome(const CapturePair &pair, const DiffOptions &options,
+                           const ImageOptions &images);
 
 } // namespace anari::velcomp::cli

@@ -33,6 +33,10 @@ enum class Option
   MaxCaptureBytes,
   Deviations,
   VerifyBlobs,
+  Images,
+  ImageThreshold,
+  ImageFraction,
+  RecordCommand,
   BashCompletion
 };
 
@@ -67,6 +71,10 @@ const OptionName fixedOptionNames[] = {
     {"--max-capture-bytes", Option::MaxCaptureBytes, true},
     {"--deviations", Option::Deviations, false},
     {"--verify-blobs", Option::VerifyBlobs, false},
+    {"--images", Option::Images, false},
+    {"--image-threshold", Option::ImageThreshold, true},
+    {"--image-fraction", Option::ImageFraction, true},
+    {"--record-command", Option::RecordCommand, true},
     {"--bash-completion", Option::BashCompletion, false},
 };
 
@@ -191,6 +199,16 @@ bool applyValue(const OptionName &name, const std::string &value,
   case Option::ReportFile:
     cl.reportFiles[name.format - reportFormats().data()] = value;
     return !value.empty();
+  case Option::ImageThreshold:
+    if (!readCount(value, 255, count))
+      return false;
+    cl.images.threshold = uint32_t(count);
+    return true;
+  case Option::ImageFraction:
+    return readTolerance(value, cl.images.fraction) && cl.images.fraction <= 1;
+  case Option::RecordCommand:
+    cl.recordCommand = value;
+    return true;
   case Option::Ignore:
     if (!isPathPattern(value))
       return false;
@@ -231,6 +249,9 @@ void applyFlag(Option option, CommandLine &cl)
     break;
   case Option::VerifyBlobs:
     cl.options.verifyBlobs = true;
+    break;
+  case Option::Images:
+    cl.images.compare = true;
     break;
   default:
     break;
@@ -363,6 +384,19 @@ const std::string &moreOptionsText()
       optionLine("--verify-blobs",
                  "also read every blob and check it against") +
       std::string(25, ' ') + "its name\n" +
+      optionLine("--images", "also compare the picture beside each capture") +
+      std::string(25, ' ') + "(<stem>.png): a missing one or another size\n" +
+      std::string(25, ' ') + "differs, and so do more pixels beyond the\n" +
+      std::string(25, ' ') + "threshold than the fraction allows\n" +
+      optionLine("--image-threshold <n>",
+                 "a pixel differs when a channel is more than n") +
+      std::string(25, ' ') + "apart (0 to 255, default 0)\n" +
+      optionLine("--image-fraction <x>",
+                 "the fraction of pixels that may differ (0 to") +
+      std::string(25, ' ') + "1, default 0)\n" +
+      optionLine("--record-command <text>",
+                 "the command that records the baseline again,") +
+      std::string(25, ' ') + "shown in the HTML report\n" +
       optionLine("--check-options", "check the options, compare nothing") +
       optionLine("--max-trial-work <n>",
                  "units of work for matching unordered arrays") +

@@ -45,6 +45,10 @@ struct CommandLine
   std::vector<std::string> reportFiles =
       std::vector<std::string>(reportFormats().size());
   bool deviations{false}; // end the report with the largest deviations
+  ImageOptions images;    // compare the pictures beside the captures
+  // The command that records the baseline again (given by the CTest
+  // helper), shown in the HTML report; empty: none.
+  std::string recordCommand;
   std::string expectedPath;
   std::string actualPath;
   // Everything a failed scan writes to standard error, usage text included.

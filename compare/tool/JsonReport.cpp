@@ -5,6 +5,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include <cmath>
+
 namespace anari::velcomp::cli {
 
 namespace {
@@ -47,6 +49,11 @@ json optionsJson(const DiffOptions &o)
   return options;
 }
 
+json imageOptionsJson(const ImageOptions &images)
+{
+  return {{"threshold", images.threshold}, {"fraction", images.fraction}};
+}
+
 json differenceJson(const Difference &d)
 {
   json entry{{"path", text(d.path)},
@@ -68,6 +75,29 @@ json deviationJson(const FloatDeviation &d)
               {"path", text(d.path)},
               {"component", d.component},
               {"components", d.components}};
+}
+
+json imageJson(const ImageComparison &c)
+{
+  json image{{"expectedPath", c.inExpected ? text(c.expectedPath) : json()},
+             {"actualPath", c.inActual ? text(c.actualPath) : json()},
+             {"differs", c.differs}};
+  if (c.inExpected)
+    image["expectedSize"] = {c.expectedWidth, c.expectedHeight};
+  if (c.inActual)
+    image["actualSize"] = {c.actualWidth, c.actualHeight};
+  if (c.sameSize()) {
+    image["pixels"] = c.pixels;
+    image["pixelsBeyondThreshold"] = c.beyond;
+    image["fractionBeyondThreshold"] = c.fractionBeyond();
+    image["largestDifference"] = {{"value", c.largest},
+                                  {"x", c.largestX},
+                                  {"y", c.largestY},
+                                  {"channel", channelName(c.largestChannel)}};
+    // Equal pictures have an infinite PSNR, which JSON has no number for.
+    image["psnr"] = std::isinf(c.psnr) ? json() : json(c.psnr);
+  }
+  return image;
 }
 
 // The fields of one compared pair.
@@ -98,6 +128,8 @@ void describePair(const PairOutcome &o, json &out)
   out["unusedUnorderedPatterns"] = texts(r.unusedUnorderedPatterns);
   out["unusedIgnorePatterns"] = texts(r.unusedIgnorePatterns);
   out["unusedTolerancePatterns"] = texts(r.unusedTolerancePatterns);
+  if (o.image.compared)
+    out["image"] = imageJson(o.image);
   const bool deviations = r.status == 1;
   out["largestDeviation"] = {
       {"absolute", deviations ? deviationJson(r.largestAbsolute) : json()},
@@ -107,7 +139,8 @@ void describePair(const PairOutcome &o, json &out)
 } // namespace
 
 std::string jsonReport(const std::vector<PairOutcome> &outcomes,
-                       bool directories, const DiffOptions &options, int status)
+                       bool directories, const DiffOptions &options,
+                       const ImageOptions &images, int status)
 {
   json doc = json::object();
   if (directories) {
@@ -127,7 +160,17 @@ std::string jsonReport(const std::vector<PairOutcome> &outcomes,
     describePair(outcomes.front(), doc);
   }
   doc["options"] = optionsJson(options);
+  if (images.compare)
+    doc["options"]["images"] = imageOptionsJson(images);
   return doc.dump(2) + "\n";
+}
+
+std::string optionsText(const DiffOptions &options, const ImageOptions &images)
+{
+  json o = optionsJson(options);
+  if (images.compare)
+    o["images"] = imageOptionsJson(images);
+  return o.dump(2);
 }
 
 } // namespace anari::velcomp::cli

@@ -4,6 +4,7 @@
 
 #include <pugixml.hpp>
 
+#include <cstdio>
 #include <sstream>
 
 namespace anari::velcomp::cli {
@@ -13,6 +14,31 @@ namespace {
 std::string xmlText(const std::string &value)
 {
   return validUtf8(value, true);
+}
+
+// The metrics of the pictures, as properties of the test case.
+void addImageProperties(const ImageComparison &c, pugi::xml_node test)
+{
+  pugi::xml_node properties = test.append_child("properties");
+  const auto add = [&](const char *name, const std::string &value) {
+    pugi::xml_node p = properties.append_child("property");
+    p.append_attribute("name") = name;
+    p.append_attribute("value") = xmlText(value).c_str();
+  };
+  add("image.differs", c.differs ? "true" : "false");
+  add("image.expected", c.inExpected ? c.expectedPath : "");
+  add("image.actual", c.inActual ? c.actualPath : "");
+  if (!c.sameSize())
+    return;
+  char text[32];
+  std::snprintf(text, sizeof(text), "%.17g", c.fractionBeyond());
+  add("image.fractionBeyondThreshold", text);
+  add("image.largestDifference", std::to_string(c.largest));
+  add("image.largestDifferenceAt", std::to_string(c.largestX) + "," +
+                                       std::to_string(c.largestY) + "," +
+                                       channelName(c.largestChannel));
+  std::snprintf(text, sizeof(text), "%.17g", c.psnr);
+  add("image.psnr", text);
 }
 
 } // namespace
@@ -40,6 +66,8 @@ std::string junitReport(const std::vector<PairOutcome> &outcomes)
     pugi::xml_node test = suite.append_child("testcase");
     test.append_attribute("classname") = "velcomp";
     test.append_attribute("name") = xmlText(o.pair.name).c_str();
+    if (o.image.compared)
+      addImageProperties(o.image, test);
     if (o.result.status == 0)
       continue;
     const std::string report = xmlText(o.result.report());

@@ -1,5 +1,6 @@
 #include "ReportFormats.h"
 
+#include "HtmlReport.h"
 #include "JsonReport.h"
 #include "JunitReport.h"
 #include "TextReport.h"
@@ -13,7 +14,13 @@ namespace {
 
 void writeJson(const RunOutcome &run, std::ostream &out, std::ostream &)
 {
-  out << jsonReport(run.outcomes, run.directories, run.options, run.status);
+  out << jsonReport(run.outcomes, run.directories, run.options, run.images,
+                    run.status);
+}
+
+void writeHtml(const RunOutcome &run, std::ostream &out, std::ostream &)
+{
+  out << htmlReport(run);
 }
 
 void writeJunit(const RunOutcome &run, std::ostream &out, std::ostream &)
@@ -30,6 +37,8 @@ const std::vector<ReportFormat> &reportFormats()
       {"json", "", "JSON", "JSON document", writeJson},
       {"junit", "--junit", "also write a JUnit XML report to <file>",
        "JUnit report", writeJunit},
+      {"html", "--html", "also write an HTML report to <file>", "HTML report",
+       writeHtml},
   };
   return formats;
 }

@@ -27,6 +27,8 @@ struct RunOutcome
   // The command line was bad and nothing was compared; outcomes hold one
   // pair with status 2 and the message.
   bool commandLineError;
+  const ImageOptions &images;       // the picture options in force
+  const std::string &recordCommand; // records the baseline again; or empty
 };
 
 struct ReportFormat

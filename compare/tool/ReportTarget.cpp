@@ -1,5 +1,7 @@
 #include "ReportTarget.h"
 
+#include "ImageCompare.h"
+
 #include <velcomp/Capture.h>
 
 #include <filesystem>
@@ -38,7 +40,8 @@ bool identifyParent(const std::string &path, FileId &id)
 } // namespace
 
 std::string refusedReportFile(const std::string &path,
-                              const std::vector<CapturePair> &pairs)
+                              const std::vector<CapturePair> &pairs,
+                              bool pictures)
 {
   FileId target;
   if (!identify(path, target))
@@ -53,6 +56,8 @@ std::string refusedReportFile(const std::string &path,
         continue;
       if (identify(*capture, id) && id == target)
         return "it is a capture being compared";
+      if (pictures && identify(pictureBeside(*capture), id) && id == target)
+        return "it is a picture being compared";
       blobDirs.insert(blobDirBeside(*capture));
     }
   }

@@ -14,7 +14,9 @@ namespace anari::velcomp::cli {
 // empty text. Files are
 // told apart by identity, so a link or another spelling of a compared
 // capture (or of a file in the blob directory beside one) is refused too.
+// With pictures, the picture beside each compared capture is refused too.
 std::string refusedReportFile(const std::string &path,
-                              const std::vector<CapturePair> &pairs);
+                              const std::vector<CapturePair> &pairs,
+                              bool pictures = false);
 
 } // namespace anari::velcomp::cli

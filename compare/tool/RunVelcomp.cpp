@@ -86,9 +86,10 @@ void reportCommandLineError(const CommandLine &cl, std::ostream &out,
                      ? "velcomp: two capture paths are needed"
                      : cl.errorText.substr(0, cl.errorText.find('\n'));
   const std::vector<PairOutcome> outcomes{
-      {{"velcomp", cl.expectedPath, cl.actualPath, true, true}, failed}};
-  const RunOutcome run{outcomes, false, cl.options, 2,
-                       cl.quiet, false, false,      true};
+      {{"velcomp", cl.expectedPath, cl.actualPath, true, true}, failed, {}}};
+  const RunOutcome run{outcomes,  false,           cl.options, 2,
+                       cl.quiet,  false,           false,      true,
+                       cl.images, cl.recordCommand};
   cl.format->write(run, out, err);
 }
 
@@ -153,7 +154,7 @@ int runVelcomp(const std::vector<std::string> &args, std::ostream &out,
     failed.status = 2;
     failed.error = error;
     outcomes.push_back(
-        {{"", cl.expectedPath, cl.actualPath, true, true}, failed});
+        {{"", cl.expectedPath, cl.actualPath, true, true}, failed, {}});
     pairs.clear();
     directories = false;
   }
@@ -161,7 +162,8 @@ int runVelcomp(const std::vector<std::string> &args, std::ostream &out,
   for (size_t f = 0; f < reportFormats().size(); ++f) {
     const std::string &file = cl.reportFiles[f];
     const std::string refused =
-        file.empty() ? std::string() : refusedReportFile(file, pairs);
+        file.empty() ? std::string()
+                     : refusedReportFile(file, pairs, cl.images.compare);
     if (!refused.empty()) {
       CommandLine failed = cl;
       failed.errorText = "velcomp: will not write the " +
@@ -184,7 +186,7 @@ int runVelcomp(const std::vector<std::string> &args, std::ostream &out,
                           pairs.empty() ? std::string() : label(0));
     for (size_t i = 0; i < pairs.size(); ++i) {
       progress.setLabel(label(i));
-      outcomes.push_back({pairs[i], comparePair(pairs[i], cl.options)});
+      outcomes.push_back(compareOutcome(pairs[i], cl.options, cl.images));
     }
   }
   int status = worstStatus(outcomes);
@@ -197,7 +199,9 @@ int runVelcomp(const std::vector<std::string> &args, std::ostream &out,
                  cl.quiet,
                  useColor(cl.color, environment),
                  cl.deviations || environment.outIsTerminal,
-                 false};
+                 false,
+                 cl.images,
+                 cl.recordCommand};
   for (size_t f = 0; f < reportFormats().size(); ++f) {
     if (!cl.reportFiles[f].empty() &&
         !writeReportFile(reportFormats()[f], cl.reportFiles[f], run, error)) {

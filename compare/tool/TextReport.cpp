@@ -68,6 +68,11 @@ std::string coloredMessage(const Difference &d)
 
 } // namespace
 
+std::vector<std::string> tupleComponents(const std::string &text)
+{
+  return detail::splitTuple(text);
+}
+
 std::vector<size_t> differingComponents(const std::string &expected,
                                         const std::string &actual)
 {

@@ -19,6 +19,9 @@ struct RunOutcome;
 // two tuples of the same length only the components that differ are coloured.
 std::string reportText(const DiffResult &result, bool color);
 
+// The components of a tuple text "(a, b, c)" as the capture writes them.
+std::vector<std::string> tupleComponents(const std::string &text);
+
 // The indexes of the components in which two tuple texts differ; empty when
 // they are no tuples of the same length (more than one component).
 std::vector<size_t> differingComponents(const std::string &expected,

@@ -185,14 +185,24 @@ step(changed_scene FAIL ENV CONSUMER_MOVE_VERTEX=0.001
   EXPECT "frame0000_render0000.capture differs from the baseline '${scene_dir}':"
          "world.surface[0].geometry.vertex.position[5]: expected (1.25, 0, 0), got (1.251, 0, 0)"
          "1 difference"
-         "1 of 1 capture(s) do not match"
-         "anari_capture: the captures of this run are in '"
+         "anari_capture: the test 'scene' failed: 1 of 1 capture(s) do not match\n"
+         "anari_capture: HTML report: ${consumer}/anari_capture/scene/velcomp-report.html\n"
+         "anari_capture: captures of this run: ${consumer}/anari_capture/scene\n"
+         "anari_capture: to record them as the baseline: ANARI_CAPTURE_RECORD=1 ctest --test-dir ${consumer} -R '^scene$'\n"
          "1 tests failed out of 3"
          "- scene (Failed)"
-         "anari_capture: the test 'scene' failed"
          "Error regular expression found in output. Regex=[anari_capture: the test 'scene' failed]"
   REJECT "- scene_tolerant (Failed)" "- compare_api (Failed)"
          "CMake Error" "Call Stack")
+file(READ ${consumer}/anari_capture/scene/velcomp-report.html page)
+foreach(text "<!DOCTYPE html>"
+    "world.surface[0].geometry.vertex.position[5]"
+    "ANARI_CAPTURE_RECORD=1 ctest --test-dir ${consumer} -R &#39;^scene$&#39;")
+  string(FIND "${page}" "${text}" at)
+  if(at EQUAL -1)
+    message(FATAL_ERROR "the HTML report of the failed test has no '${text}'")
+  endif()
+endforeach()
 
 step(extra_capture FAIL TESTS "^scene$" ENV CONSUMER_RENDERS=2
   EXPECT "frame0000_render0001.capture was written by this run but is not in the baseline '${scene_dir}'")

@@ -49,6 +49,7 @@ const char *const usage =
     "  --max-differences <n>  list at most n differences (default 50)\n"
     "  --format <text|json>   write the report as text (default) or as JSON\n"
     "  --junit <file>         also write a JUnit XML report to <file>\n"
+    "  --html <file>          also write an HTML report to <file>\n"
     "  --quiet                print no report and no warning; a JSON\n"
     "                         document asked for is still written\n"
     "  --                     end the options: the paths follow\n"
