@@ -194,7 +194,10 @@ void Frame::captureInsideGate(CaptureState &state,
   settings.inlineArrayLimit = device->inlineArrayLimit;
   settings.extensions = device->extensions;
   settings.calls = state.callCounts();
-  settings.copyBlobs = captureDirectory(device->captureDir).empty();
+  const std::string directory = captureDirectory(device->captureDir);
+  settings.copyBlobs = directory.empty();
+  if (!directory.empty())
+    settings.blobDirectory = blobDirectory(directory);
 
   // Pixels handed out before this render are released with it.
   mappedPixels.clear();

@@ -12,6 +12,7 @@
 #include <array>
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <string>
 #include <unordered_set>
 #include <utility>
@@ -26,6 +27,7 @@ struct BaseObject;
 namespace capture_device {
 
 class CommittedParams;
+class DraftFile;
 struct ArrayContents;
 
 struct CaptureSettings
@@ -36,6 +38,10 @@ struct CaptureSettings
   // Copy the bytes of every blob read in this render (CaptureResult::copies),
   // beside the hash, for a capture that no file will hold.
   bool copyBlobs{false};
+  // When not empty, the bytes of every blob read in this render are written
+  // into a draft file in this directory while the hash runs
+  // (BlobBytes::file), so that a new blob costs one pass over its bytes.
+  std::string blobDirectory;
 };
 
 // The bytes of a blob where they lie: in the array's memory, valid until
@@ -44,6 +50,9 @@ struct BlobBytes
 {
   const uint8_t *data{nullptr};
   uint64_t size{0};
+  // With CaptureSettings::blobDirectory: the blob's bytes in a draft file
+  // there, or null when none was written.
+  std::shared_ptr<DraftFile> file;
 };
 
 struct CaptureResult
