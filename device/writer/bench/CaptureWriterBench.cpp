@@ -17,6 +17,7 @@
 #include <anari/anari.h>
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
@@ -302,8 +303,9 @@ BENCHMARK(BM_FwriteOfTheSceneText)
 // library named, created through the API and then rendered once, the capture
 // written to a file. Gives the seconds of the creation (every parameter set
 // and committed), of the first render (from anariRenderFrame to its return,
-// the deferred commits applied in it) and the growth of the peak resident
-// memory over both, per object.
+// the deferred commits applied in it), the growth of the peak resident
+// memory over both, per object, and that of the resident memory after the
+// creation alone.
 std::vector<double> freshScene(const char *library, int64_t objects)
 {
   using Clock = std::chrono::steady_clock;
@@ -319,11 +321,13 @@ std::vector<double> freshScene(const char *library, int64_t objects)
   const Clock::time_point start = Clock::now();
   s.buildFlatScene(objects);
   const Clock::time_point built = Clock::now();
+  const double created = statusBytes("VmRSS");
   anariRenderFrame(s.device, s.frame);
   const Clock::time_point rendered = Clock::now();
   anariFrameReady(s.device, s.frame, ANARI_WAIT);
   return {seconds(start, built), seconds(built, rendered),
-          (statusBytes("VmHWM") - before) / double(objects)};
+          (statusBytes("VmHWM") - before) / double(objects),
+          (created - before) / double(objects)};
 }
 
 std::vector<double> freshCaptureScene(int64_t objects)
@@ -344,10 +348,12 @@ enum SceneFigure
   Creation,
   FirstRender,
   PeakBytesPerObject,
+  BytesPerObjectAfterCreation,
 };
 
-// The figures of one fresh scene process per library and size, shared by
-// the runs that report them.
+// The figures of fresh scene processes per library and size, shared by the
+// runs that report them: below a million objects a run takes milliseconds,
+// so the least of each figure over three processes is taken there.
 const std::vector<double> &sceneFigures(const std::string &library,
                                         int64_t objects)
 {
@@ -356,7 +362,16 @@ const std::vector<double> &sceneFigures(const std::string &library,
   auto found = runs.find(key);
   if (found == runs.end()) {
     const std::string work = "scene-" + library;
-    found = runs.emplace(key, inFreshProcess(work.c_str(), objects)).first;
+    std::vector<double> least = inFreshProcess(work.c_str(), objects);
+    for (int run = 1; run < (objects < 1000000 ? 3 : 1) && !least.empty();
+         ++run) {
+      const std::vector<double> more = inFreshProcess(work.c_str(), objects);
+      if (more.size() != least.size())
+        least.clear();
+      for (size_t i = 0; i < least.size(); ++i)
+        least[i] = std::min(least[i], more[i]);
+    }
+    found = runs.emplace(key, std::move(least)).first;
   }
   return found->second;
 }
@@ -400,6 +415,7 @@ void sceneMemory(benchmark::State &state, const char *library)
   for (auto _ : state) {
   }
   state.counters["bytesPerObject"] = figures[PeakBytesPerObject];
+  state.counters["afterCreation"] = figures[BytesPerObjectAfterCreation];
 }
 
 #define SCENE_TIME(name, library, which, perObject)                            \
@@ -631,9 +647,11 @@ const capture_bench::Ratio ratios[] = {
      "BM_FlatSceneCapture/1000000/iterations:3", 0, 0.6},
     {"first render of the 1M scene beside fwrite of its text",
      "BM_FwriteOfTheSceneText/1000000", SCENE(firstRender_capture, 1000000), 8},
-    {"bare helium's first render beside that fwrite",
+    // Over half the target of the capture's render: its own share below
+    // holds the capture then.
+    {"bare helium's first render (over 4x: own share counts)",
      "BM_FwriteOfTheSceneText/1000000", SCENE(firstRender_barehelium, 1000000),
-     0},
+     4},
     {"the capture's own share of it beside that fwrite",
      "BM_FwriteOfTheSceneText/1000000",
      "BM_SceneFirstRenderOwnShare/1000000/iterations:1/manual_time", 4},
@@ -666,6 +684,8 @@ const capture_bench::Ratio ratios[] = {
     {"peak memory per object of the 1M scene beside bare helium",
      SCENE_MEMORY(barehelium), SCENE_MEMORY(capture), 1.3, 0, nullptr, nullptr,
      "bytesPerObject"},
+    {"of which after creation, before the render", SCENE_MEMORY(barehelium),
+     SCENE_MEMORY(capture), 0, 0, nullptr, nullptr, "afterCreation"},
     {"memory after two renders beside the array, to a directory",
      ARRAY_MEMORY(application), ARRAY_MEMORY(toDirectory), 1.1, 0, nullptr,
      nullptr, "memoryPerArrayByte"},
