@@ -62,8 +62,11 @@ private:
   CommittedParams *previousRecorded{nullptr};
   CommittedParams *nextRecorded{nullptr};
 
+  // The lock of atCommit: one of a few shared by all objects, as a mutex of
+  // each object's own would cost more memory than most of their commits.
+  std::mutex &atCommitMutex() const;
+
   // Written on the committing thread, taken on the flushing thread.
-  std::mutex atCommitMutex;
   std::vector<Param> atCommit;
   bool committedSinceUpdate{false};
 };
