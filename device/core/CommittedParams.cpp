@@ -58,7 +58,7 @@ void CommittedParams::takeReferences(std::vector<helium::AnariAny> &references)
   auto take = [&references](std::vector<Param> &list) {
     for (Param &param : list) {
       if (anari::isObject(param.second.type()))
-        references.push_back(std::move(param.second));
+        references.push_back(param.second.toAny());
     }
     list.clear();
   };

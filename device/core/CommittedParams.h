@@ -3,6 +3,8 @@
 // The subtype and committed parameters of a recorded object or frame, as the
 // capture writer reads them.
 
+#include "core/CommittedValue.h"
+
 #include <helium/utility/AnariAny.h>
 
 #include <mutex>
@@ -27,7 +29,7 @@ class RecordedObjects;
 class CommittedParams
 {
 public:
-  using Param = std::pair<std::string, helium::AnariAny>;
+  using Param = std::pair<std::string, CommittedValue>;
 
   explicit CommittedParams(const char *subtype = nullptr);
   virtual ~CommittedParams();

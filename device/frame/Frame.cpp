@@ -15,9 +15,8 @@ namespace {
 
 // The committed value of a parameter, or null when it is absent or has
 // another type (a parameter of the wrong type counts as absent).
-const helium::AnariAny *committedValue(const CommittedParams &committed,
-                                       std::string_view name,
-                                       ANARIDataType type)
+const CommittedValue *committedValue(const CommittedParams &committed,
+                                     std::string_view name, ANARIDataType type)
 {
   for (const auto &[paramName, value] : committed.params) {
     if (paramName == name)
@@ -26,7 +25,7 @@ const helium::AnariAny *committedValue(const CommittedParams &committed,
   return nullptr;
 }
 
-template <typename T> T storedValue(const helium::AnariAny &value)
+template <typename T> T storedValue(const CommittedValue &value)
 {
   T out;
   std::memcpy(&out, value.data(), sizeof(T));
@@ -37,7 +36,7 @@ template <typename T>
 T committedOr(const CommittedParams &committed, std::string_view name,
               ANARIDataType type, T fallback)
 {
-  const helium::AnariAny *value = committedValue(committed, name, type);
+  const CommittedValue *value = committedValue(committed, name, type);
   return value ? storedValue<T>(*value) : fallback;
 }
 

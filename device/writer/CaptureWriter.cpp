@@ -23,7 +23,7 @@ namespace capture_device {
 
 namespace {
 
-helium::BaseObject *objectOf(const helium::AnariAny &value)
+helium::BaseObject *objectOf(const CommittedValue &value)
 {
   helium::BaseObject *o = nullptr;
   std::memcpy(&o, value.data(), sizeof(o));
@@ -384,7 +384,7 @@ void CaptureWriter::checkParameters(BlockOut &out, const Node &node) const
 
 // Appends the value text and the line feed that ends the entry line.
 void CaptureWriter::writeParameterValue(BlockOut &out, const Node &node,
-                                        const helium::AnariAny &value,
+                                        const CommittedValue &value,
                                         uint32_t &targetsTaken) const
 {
   const ANARIDataType type = value.type();

@@ -19,7 +19,6 @@
 #include <vector>
 
 namespace helium {
-struct AnariAny;
 struct Array;
 struct BaseObject;
 } // namespace helium
@@ -27,6 +26,7 @@ struct BaseObject;
 namespace capture_device {
 
 class CommittedParams;
+class CommittedValue;
 class DraftFile;
 struct ArrayContents;
 
@@ -90,7 +90,7 @@ struct WriterNode
 struct WriterScratch
 {
   std::vector<WriterNode> nodes;
-  std::vector<const std::pair<std::string, helium::AnariAny> *> sortedParams;
+  std::vector<const std::pair<std::string, CommittedValue> *> sortedParams;
   std::vector<uint32_t> targets;
   PointerIndex nodeOf;
   std::vector<std::string> blobLines;
@@ -115,7 +115,7 @@ public:
   CaptureResult writeCapture(helium::BaseObject *frame);
 
 private:
-  using Param = std::pair<std::string, helium::AnariAny>;
+  using Param = std::pair<std::string, CommittedValue>;
   using Node = WriterNode;
 
   // Numbers o and everything reachable from it, depth first in pre-order.
@@ -143,7 +143,7 @@ private:
   void checkParameters(BlockOut &out, const Node &node) const;
   void writeArray(BlockOut &out, const Node &node) const;
   void writeParameterValue(BlockOut &out, const Node &node,
-                           const helium::AnariAny &value,
+                           const CommittedValue &value,
                            uint32_t &targetsTaken) const;
   void appendId(BlockOut &out, const Node &node) const;
   // Appends the ID of the next object node refers to.
