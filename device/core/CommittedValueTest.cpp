@@ -96,8 +96,7 @@ TEST(CommittedValue, KeepsEveryKindOfValueThroughCopiesAndMoves)
 
 TEST(CommittedValue, HoldsOneReferenceOnAnObjectPerLivingValue)
 {
-  auto *object = new helium::RefCounted;
-  object->refInc(helium::RefType::PUBLIC);
+  auto *object = new helium::RefCounted; // with one public reference
   auto internal = [&] { return object->useCount(helium::RefType::INTERNAL); };
   {
     const helium::AnariAny any(ANARI_GEOMETRY, &object);
