@@ -66,8 +66,8 @@ private:
   float upper[3]{};
 };
 
-const helium::AnariAny *committed(const helium::BaseObject &o,
-                                  std::string_view name)
+const CommittedValue *committed(const helium::BaseObject &o,
+                                std::string_view name)
 {
   const auto *params = dynamic_cast<const CommittedParams *>(&o);
   if (!params)
@@ -79,8 +79,7 @@ const helium::AnariAny *committed(const helium::BaseObject &o,
   return nullptr;
 }
 
-helium::BaseObject *objectValue(const helium::AnariAny *value,
-                                ANARIDataType type)
+helium::BaseObject *objectValue(const CommittedValue *value, ANARIDataType type)
 {
   if (!value || value->type() != type)
     return nullptr;
@@ -124,7 +123,7 @@ std::vector<helium::BaseObject *> arrayObjects(const helium::BaseObject &o,
 float uniformRadius(const helium::BaseObject &geometry,
                     const std::string &subtype)
 {
-  const helium::AnariAny *value = committed(geometry, "radius");
+  const CommittedValue *value = committed(geometry, "radius");
   float r = 0.f;
   if (value && value->type() == ANARI_FLOAT32) {
     std::memcpy(&r, value->data(), sizeof(r));
@@ -210,7 +209,7 @@ std::optional<Box3> instanceBounds(const helium::BaseObject &i)
   static const float identity[16] = {1, 0, 0, 0, 0, 1, 0, 0,
                                      0, 0, 1, 0, 0, 0, 0, 1};
   std::vector<std::array<float, 16>> transforms;
-  const helium::AnariAny *transform = committed(i, "transform");
+  const CommittedValue *transform = committed(i, "transform");
   if (transform && transform->type() == ANARI_FLOAT32_MAT4) {
     transforms.emplace_back();
     std::memcpy(transforms.back().data(), transform->data(),

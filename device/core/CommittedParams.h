@@ -3,6 +3,8 @@
 // The subtype and committed parameters of a recorded object or frame, as the
 // capture writer reads them.
 
+#include "core/CommittedValue.h"
+
 #include <helium/utility/AnariAny.h>
 
 #include <mutex>
@@ -27,7 +29,7 @@ class RecordedObjects;
 class CommittedParams
 {
 public:
-  using Param = std::pair<std::string, helium::AnariAny>;
+  using Param = std::pair<std::string, CommittedValue>;
 
   explicit CommittedParams(const char *subtype = nullptr);
   virtual ~CommittedParams();
@@ -62,8 +64,11 @@ private:
   CommittedParams *previousRecorded{nullptr};
   CommittedParams *nextRecorded{nullptr};
 
+  // The lock of atCommit: one of a few shared by all objects, as a mutex of
+  // each object's own would cost more memory than most of their commits.
+  std::mutex &atCommitMutex() const;
+
   // Written on the committing thread, taken on the flushing thread.
-  std::mutex atCommitMutex;
   std::vector<Param> atCommit;
   bool committedSinceUpdate{false};
 };

@@ -4,8 +4,8 @@
 // parameter info that the introspection queries answer, and the check of a
 // recorded object against them.
 
+#include "core/CommittedValue.h"
 #include <anari/anari.h>
-#include <helium/utility/AnariAny.h>
 
 #include <string>
 #include <utility>
@@ -26,7 +26,7 @@ const void *parameterInfo(ANARIDataType objectType, const char *objectSubtype,
                           ANARIDataType parameterType, const char *infoName,
                           ANARIDataType infoType);
 
-using ParameterValues = std::vector<std::pair<std::string, helium::AnariAny>>;
+using ParameterValues = std::vector<std::pair<std::string, CommittedValue>>;
 
 // Warnings for one recorded object: an unknown subtype, or unknown
 // parameters and parameters of a type the definitions do not allow.

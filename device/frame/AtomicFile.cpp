@@ -107,6 +107,48 @@ int writeFileAtomically(const std::string &path, const void *bytes,
   return error;
 }
 
+DraftFile::DraftFile(std::string dir) : directory(std::move(dir)) {}
+
+DraftFile::~DraftFile()
+{
+  if (!temporaryPath.empty())
+    ::unlink(temporaryPath.c_str());
+}
+
+int DraftFile::write(const void *bytes, size_t count)
+{
+  if (!temporaryPath.empty())
+    return EEXIST;
+  std::error_code created;
+  std::filesystem::create_directories(directory, created);
+  if (created)
+    return created.value();
+  std::string tmpPath;
+  // Named as the temporary of a file "draft" there, so that a draft left by
+  // a killed process is removed as any other stale temporary.
+  const int fd = createTemporary(directory + "/draft", tmpPath);
+  if (fd < 0)
+    return errno;
+  int error = writeAll(fd, bytes, count) ? 0 : errno;
+  if (::close(fd) != 0 && error == 0)
+    error = errno;
+  if (error != 0)
+    ::unlink(tmpPath.c_str());
+  else
+    temporaryPath = std::move(tmpPath);
+  return error;
+}
+
+int DraftFile::place(const std::string &path)
+{
+  if (temporaryPath.empty())
+    return ENOENT;
+  if (::rename(temporaryPath.c_str(), path.c_str()) != 0)
+    return errno;
+  temporaryPath.clear();
+  return 0;
+}
+
 void removeStaleTemporaries(const std::string &directory)
 {
   namespace fs = std::filesystem;

@@ -22,9 +22,8 @@ namespace {
 
 // The committed value of a parameter, or null when it is absent or has
 // another type (a parameter of the wrong type counts as absent).
-const helium::AnariAny *committedValue(const CommittedParams &committed,
-                                       std::string_view name,
-                                       ANARIDataType type)
+const CommittedValue *committedValue(const CommittedParams &committed,
+                                     std::string_view name, ANARIDataType type)
 {
   for (const auto &[paramName, value] : committed.params) {
     if (paramName == name)
@@ -33,7 +32,7 @@ const helium::AnariAny *committedValue(const CommittedParams &committed,
   return nullptr;
 }
 
-template <typename T> T storedValue(const helium::AnariAny &value)
+template <typename T> T storedValue(const CommittedValue &value)
 {
   T out;
   std::memcpy(&out, value.data(), sizeof(T));
@@ -44,7 +43,7 @@ template <typename T>
 T committedOr(const CommittedParams &committed, std::string_view name,
               ANARIDataType type, T fallback)
 {
-  const helium::AnariAny *value = committedValue(committed, name, type);
+  const CommittedValue *value = committedValue(committed, name, type);
   return value ? storedValue<T>(*value) : fallback;
 }
 
@@ -289,7 +288,10 @@ void Frame::captureInsideGate(CaptureState &state,
   settings.inlineArrayLimit = device->inlineArrayLimit;
   settings.extensions = device->extensions;
   settings.calls = state.callCounts();
-  settings.copyBlobs = captureDirectory(device->captureDir).empty();
+  const std::string directory = captureDirectory(device->captureDir);
+  settings.copyBlobs = directory.empty();
+  if (!directory.empty())
+    settings.blobDirectory = blobDirectory(directory);
 
   // The last capture's text buffer takes the new one, unless the new one
   // is compared with it.

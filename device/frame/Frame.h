@@ -65,6 +65,8 @@ public:
   // The directory captures go to: captureDir when set, else the
   // environment's ANARI_CAPTURE_DIR; empty for none.
   static std::string captureDirectory(const std::string &captureDir);
+  // Where the blob files of captures in directory go.
+  static std::string blobDirectory(const std::string &directory);
 
   // Answers a text property and its ".size" companion; true when answered.
   static bool stringProperty(const std::string &text,

@@ -40,6 +40,11 @@ std::string Frame::captureDirectory(const std::string &captureDir)
   return fromEnvironment ? fromEnvironment : "";
 }
 
+std::string Frame::blobDirectory(const std::string &directory)
+{
+  return (fs::path(directory) / "blobs").string();
+}
+
 bool Frame::writeCaptureFiles(const std::string &captureDir,
                               const std::map<std::string, BlobBytes> &newBlobs,
                               bool withImage)
@@ -68,10 +73,10 @@ bool Frame::writeCaptureFiles(const std::string &captureDir,
   fs::create_directories(directory, error);
   if (failed())
     return false;
-  const fs::path blobDirectory = fs::path(directory) / "blobs";
+  const fs::path blobDir = blobDirectory(directory);
   if (firstWriteInto(directory)) {
     removeStaleTemporaries(directory);
-    removeStaleTemporaries(blobDirectory.string());
+    removeStaleTemporaries(blobDir.string());
   }
 
   // The name is one file name of the directory, whatever the frame's name.
@@ -83,25 +88,28 @@ bool Frame::writeCaptureFiles(const std::string &captureDir,
   // not written at all.
   std::string missingBlob;
   if (!newBlobs.empty()) {
-    fs::create_directories(blobDirectory, error);
+    fs::create_directories(blobDir, error);
     if (failed())
       return false;
   }
   for (const auto &[blobName, bytes] : newBlobs) {
-    const fs::path path = blobDirectory / (blobName + ".bin");
+    const fs::path path = blobDir / (blobName + ".bin");
     // Anything at the path, even a dangling link, is left untouched: blob
     // names are content hashes, so an existing file holds the same bytes.
     const fs::file_status status = fs::symlink_status(path, error);
     if (status.type() == fs::file_type::not_found) {
       error.clear(); // not found is reported as an error too
-      if (writeFileBytes(path.string(), bytes.data, bytes.size))
+      // The draft the writer made while hashing, else the bytes.
+      const bool placed = bytes.file && bytes.file->place(path.string()) == 0;
+      if (placed || writeFileBytes(path.string(), bytes.data, bytes.size))
         blobs[blobName].path = path.string();
       else if (missingBlob.empty())
         missingBlob = path.string();
     } else if (failed()) {
       return false;
     } else if (status.type() == fs::file_type::regular) {
-      // The properties read a blob from its file only when it is one.
+      // A draft of it is dropped with the result. The properties read a blob
+      // from its file only when it is one.
       blobs[blobName].path = path.string();
     }
   }

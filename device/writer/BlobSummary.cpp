@@ -2,6 +2,7 @@
 
 #include "ComponentExtremes.h"
 #include "capture_text/BlobName.h"
+#include "frame/AtomicFile.h"
 #include "valuetext/ValueText.h"
 
 #include <anari/frontend/type_utility.h>
@@ -35,13 +36,14 @@ std::string extremesText(const Layout &layout, const uint8_t *data,
 
 } // namespace
 
-void summarizeBlob(BlobSummary &s, uint64_t count, std::vector<uint8_t> *copy)
+void summarizeBlob(BlobSummary &s, uint64_t count, std::vector<uint8_t> *copy,
+                   DraftFile *file)
 {
   const Layout layout = layoutOfType(s.elementType);
   const uint64_t elementSize = anariSizeOf(s.elementType);
   const uint64_t bytes = count * elementSize;
   // The passes that can run beside the hash, each on a thread of its own
-  // for a large array: the extremes and the copy.
+  // for a large array: the extremes, the copy and the file.
   auto extremes = [&] {
     s.extremesText = extremesText(layout, s.data, count, elementSize);
   };
@@ -49,13 +51,22 @@ void summarizeBlob(BlobSummary &s, uint64_t count, std::vector<uint8_t> *copy)
     if (copy)
       copy->assign(s.data, s.data + bytes);
   };
+  // A draft that cannot be written is left out: the blob's file is then
+  // written from its bytes later, where a failure is reported.
+  auto writeFile = [&] {
+    if (file)
+      file->write(s.data, bytes);
+  };
   std::thread extremesThread;
   std::thread copyThread;
+  std::thread fileThread;
   if (bytes >= overlapThreshold) {
     try {
       extremesThread = std::thread(extremes);
       if (copy)
         copyThread = std::thread(copyBytes);
+      if (file)
+        fileThread = std::thread(writeFile);
     } catch (const std::system_error &) {
     }
   }
@@ -70,6 +81,10 @@ void summarizeBlob(BlobSummary &s, uint64_t count, std::vector<uint8_t> *copy)
     copyThread.join();
   else
     copyBytes();
+  if (fileThread.joinable())
+    fileThread.join();
+  else
+    writeFile();
 }
 
 } // namespace capture_device

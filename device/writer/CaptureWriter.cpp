@@ -5,6 +5,7 @@
 #include "ParameterName.h"
 #include "core/CommittedParams.h"
 #include "definitions/Definitions.h"
+#include "frame/AtomicFile.h"
 #include "valuetext/ValueText.h"
 
 #include <anari/frontend/type_utility.h>
@@ -22,7 +23,7 @@ namespace capture_device {
 
 namespace {
 
-helium::BaseObject *objectOf(const helium::AnariAny &value)
+helium::BaseObject *objectOf(const CommittedValue &value)
 {
   helium::BaseObject *o = nullptr;
   std::memcpy(&o, value.data(), sizeof(o));
@@ -383,7 +384,7 @@ void CaptureWriter::checkParameters(BlockOut &out, const Node &node) const
 
 // Appends the value text and the line feed that ends the entry line.
 void CaptureWriter::writeParameterValue(BlockOut &out, const Node &node,
-                                        const helium::AnariAny &value,
+                                        const CommittedValue &value,
                                         uint32_t &targetsTaken) const
 {
   const ANARIDataType type = value.type();
@@ -500,13 +501,16 @@ void CaptureWriter::prepareBlob(Node &node)
   const uint64_t bytes = contents.count() * anariSizeOf(contents.elementType);
   const uint8_t *blobData = contents.data;
   const BlobSummary *summary = cache ? cache->find(&array, current) : nullptr;
+  std::shared_ptr<DraftFile> file;
+  if (summary == nullptr && !settings.blobDirectory.empty())
+    file = std::make_shared<DraftFile>(settings.blobDirectory);
   if (summary == nullptr && array.isMapped()) {
     // The application may be writing into a mapped array meanwhile (its
     // fault): one copy is taken first, and the name, the extremes and the
     // blob's bytes all come from it, so that the blob matches its name.
     std::vector<uint8_t> copy(contents.data, contents.data + bytes);
     current.data = copy.data();
-    summarizeBlob(current, contents.count());
+    summarizeBlob(current, contents.count(), nullptr, file.get());
     current.data = contents.data;
     const auto kept = copies.try_emplace(current.name, std::move(copy)).first;
     blobData = kept->second.data();
@@ -514,7 +518,7 @@ void CaptureWriter::prepareBlob(Node &node)
   } else if (summary == nullptr) {
     std::vector<uint8_t> copy;
     summarizeBlob(current, contents.count(),
-                  settings.copyBlobs ? &copy : nullptr);
+                  settings.copyBlobs ? &copy : nullptr, file.get());
     if (settings.copyBlobs)
       copies.try_emplace(current.name, std::move(copy));
     summary = &current;
@@ -525,7 +529,7 @@ void CaptureWriter::prepareBlob(Node &node)
   lines += summary->name;
   lines += '\n';
   work.blobLines.push_back(std::move(lines));
-  blobs.try_emplace(summary->name, BlobBytes{blobData, bytes});
+  blobs.try_emplace(summary->name, BlobBytes{blobData, bytes, std::move(file)});
   if (cache && summary == &current)
     cache->keep(&array, std::move(current));
 }

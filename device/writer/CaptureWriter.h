@@ -12,13 +12,13 @@
 #include <array>
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <string>
 #include <unordered_set>
 #include <utility>
 #include <vector>
 
 namespace helium {
-struct AnariAny;
 struct Array;
 struct BaseObject;
 } // namespace helium
@@ -26,6 +26,8 @@ struct BaseObject;
 namespace capture_device {
 
 class CommittedParams;
+class CommittedValue;
+class DraftFile;
 struct ArrayContents;
 
 struct CaptureSettings
@@ -36,6 +38,10 @@ struct CaptureSettings
   // Copy the bytes of every blob read in this render (CaptureResult::copies),
   // beside the hash, for a capture that no file will hold.
   bool copyBlobs{false};
+  // When not empty, the bytes of every blob read in this render are written
+  // into a draft file in this directory while the hash runs
+  // (BlobBytes::file), so that a new blob costs one pass over its bytes.
+  std::string blobDirectory;
 };
 
 // The bytes of a blob where they lie: in the array's memory, valid until
@@ -44,6 +50,9 @@ struct BlobBytes
 {
   const uint8_t *data{nullptr};
   uint64_t size{0};
+  // With CaptureSettings::blobDirectory: the blob's bytes in a draft file
+  // there, or null when none was written.
+  std::shared_ptr<DraftFile> file;
 };
 
 struct CaptureResult
@@ -81,7 +90,7 @@ struct WriterNode
 struct WriterScratch
 {
   std::vector<WriterNode> nodes;
-  std::vector<const std::pair<std::string, helium::AnariAny> *> sortedParams;
+  std::vector<const std::pair<std::string, CommittedValue> *> sortedParams;
   std::vector<uint32_t> targets;
   PointerIndex nodeOf;
   std::vector<std::string> blobLines;
@@ -106,7 +115,7 @@ public:
   CaptureResult writeCapture(helium::BaseObject *frame);
 
 private:
-  using Param = std::pair<std::string, helium::AnariAny>;
+  using Param = std::pair<std::string, CommittedValue>;
   using Node = WriterNode;
 
   // Numbers o and everything reachable from it, depth first in pre-order.
@@ -134,7 +143,7 @@ private:
   void checkParameters(BlockOut &out, const Node &node) const;
   void writeArray(BlockOut &out, const Node &node) const;
   void writeParameterValue(BlockOut &out, const Node &node,
-                           const helium::AnariAny &value,
+                           const CommittedValue &value,
                            uint32_t &targetsTaken) const;
   void appendId(BlockOut &out, const Node &node) const;
   // Appends the ID of the next object node refers to.

@@ -161,6 +161,35 @@ TEST_F(FrameOutput, ExistingBlobFileIsNotWrittenAgain)
   EXPECT_TRUE(fs::exists(fs::path(tempDir) / "frame0000_render0001.capture"));
 }
 
+// A blob read anew (here by a second frame) whose file is already there
+// keeps that file: the copy written beside its hash is dropped, whether that
+// write ran on a thread of its own (the larger blob) or not.
+TEST_F(FrameOutput, BlobFoundOnDiskKeepsItsFileAndLeavesNoDraft)
+{
+  for (const size_t floats : {size_t(1000), size_t(300000)}) {
+    SCOPED_TRACE(floats);
+    const std::string dir = tempDir + "/" + std::to_string(floats);
+    setCaptureDir(dir);
+    ANARIFrame first = newFrameWithBlob(floats);
+    anariRenderFrame(device, first);
+    const std::vector<std::string> names = blobNames(first);
+    ASSERT_EQ(names.size(), 1u);
+    const std::string blobPath = "blobs/" + names[0] + ".bin";
+    const fs::path blob = fs::path(dir) / blobPath;
+    EXPECT_EQ(fs::file_size(blob), floats * sizeof(float));
+    writeFile(blob, "marker");
+
+    ANARIFrame second = newFrameWithBlob(floats);
+    anariRenderFrame(device, second);
+    EXPECT_EQ(blobNames(second), names);
+    EXPECT_EQ(readFile(blob), "marker");
+    const std::set<std::string> lastFrame = listTree(dir);
+    EXPECT_EQ(lastFrame.count(blobPath), 1u);
+    for (const std::string &name : lastFrame)
+      EXPECT_EQ(name.find(".tmp"), std::string::npos) << name;
+  }
+}
+
 struct Completions
 {
   int count{0};

@@ -17,15 +17,18 @@
 #include <anari/anari.h>
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <string>
 #include <vector>
 
-#include <malloc.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -51,37 +54,62 @@ double statusBytes(const char *field)
   return 0;
 }
 
-// Runs work in a child process, whose memory starts as this one's, and
-// returns what work returns there; negative when the child failed. The
-// child first gives the memory that earlier runs freed back to the system
-// and resets its peak, so that the memory a run takes shows in VmRSS and
-// VmHWM.
-template <typename Work> double inChildProcess(Work work)
+// Work that runs in a fresh process of this program, so that what it measures
+// (the peak memory above all) does not depend on the heap that earlier runs
+// left behind: a freed block of the parent's heap would take a large
+// allocation in a forked child and keep its pages resident after it is
+// freed. The work's figures come back through a pipe.
+using FreshWork = std::vector<double> (*)(int64_t argument);
+FreshWork freshWorkNamed(const std::string &name);
+
+constexpr const char *freshWorkOption = "--fresh-process-work=";
+
+std::vector<double> inFreshProcess(const char *work, int64_t argument)
 {
   int channel[2];
   if (pipe(channel) != 0)
-    return -1;
+    return {};
   std::fflush(nullptr);
   const pid_t child = fork();
   if (child == 0) {
     close(channel[0]);
-    malloc_trim(0);
-    std::ofstream("/proc/self/clear_refs") << "5";
-    const double result = work();
-    const ssize_t ignored = write(channel[1], &result, sizeof(result));
-    (void)ignored;
-    _exit(0);
+    const std::string option = freshWorkOption + std::string(work);
+    const std::string argumentText = std::to_string(argument);
+    const std::string fd = std::to_string(channel[1]);
+    execl("/proc/self/exe", "capture_writer_bench", option.c_str(),
+          argumentText.c_str(), fd.c_str(), static_cast<char *>(nullptr));
+    _exit(127);
   }
   close(channel[1]);
-  double result = -1;
-  if (child < 0 ||
-      read(channel[0], &result, sizeof(result)) != ssize_t(sizeof(result)))
-    result = -1;
+  std::vector<double> figures;
+  double figure = 0;
+  while (child > 0 &&
+         read(channel[0], &figure, sizeof(figure)) == ssize_t(sizeof(figure)))
+    figures.push_back(figure);
   close(channel[0]);
   int status = 0;
   if (child > 0)
     waitpid(child, &status, 0);
-  return result;
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+    figures.clear();
+  return figures;
+}
+
+// The child's side: argv is {program, option, argument, fd}.
+int runFreshWork(int argc, char **argv)
+{
+  if (argc != 4)
+    return 2;
+  const FreshWork work =
+      freshWorkNamed(argv[1] + std::string(freshWorkOption).size());
+  if (work == nullptr)
+    return 2;
+  const std::vector<double> figures = work(std::atoll(argv[2]));
+  const int fd = std::atoi(argv[3]);
+  const size_t bytes = figures.size() * sizeof(double);
+  if (figures.empty() || write(fd, figures.data(), bytes) != ssize_t(bytes))
+    return 1;
+  return 0;
 }
 
 struct TemporaryDirectory
@@ -221,9 +249,13 @@ struct Session
   }
 };
 
+// The flat scene's size in the rows beside fwrite and the helium device.
+constexpr int64_t sceneObjects = 1000000;
+
 // The text of the last flat-scene capture, for the fwrite beside it.
 std::string lastSceneText;
 
+// Later renders of the unchanged flat scene: its commits are applied.
 void BM_FlatSceneCapture(benchmark::State &state)
 {
   TemporaryDirectory dir;
@@ -260,44 +292,173 @@ void BM_FwriteOfTheSceneText(benchmark::State &state)
 }
 
 BENCHMARK(BM_FlatSceneCapture)
-    ->Arg(1 << 20)
+    ->Arg(sceneObjects)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(3);
-BENCHMARK(BM_FwriteOfTheSceneText)->Arg(1 << 20)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FwriteOfTheSceneText)
+    ->Arg(sceneObjects)
+    ->Unit(benchmark::kMillisecond);
 
-// Peak memory of the flat scene over building it and rendering it once:
-// the growth of the peak resident memory of a child process, per object.
-void sceneMemory(benchmark::State &state, const char *library)
+// In a fresh process: the flat scene of `objects` objects on the device
+// library named, created through the API and then rendered once, the capture
+// written to a file. Gives the seconds of the creation (every parameter set
+// and committed), of the first render (from anariRenderFrame to its return,
+// the deferred commits applied in it), the growth of the peak resident
+// memory over both, per object, and that of the resident memory after the
+// creation alone.
+std::vector<double> freshScene(const char *library, int64_t objects)
 {
-  const int64_t objects = state.range(0);
-  double perObject = 0;
-  for (auto _ : state) {
-    perObject = inChildProcess([&] {
-      const double before = statusBytes("VmRSS");
-      Session s(library);
-      if (s.device == nullptr)
-        return -1.0;
-      s.buildFlatScene(objects);
-      s.render();
-      return (statusBytes("VmHWM") - before) / double(objects);
-    });
-  }
-  if (perObject < 0)
-    state.SkipWithError("cannot load the device library");
-  state.counters["bytesPerObject"] = perObject;
+  using Clock = std::chrono::steady_clock;
+  auto seconds = [](Clock::time_point a, Clock::time_point b) {
+    return std::chrono::duration<double>(b - a).count();
+  };
+  TemporaryDirectory dir;
+  const double before = statusBytes("VmRSS");
+  const bool capture = std::string(library) == "capture";
+  Session s(library, capture ? dir.path : std::string());
+  if (s.device == nullptr)
+    return {};
+  const Clock::time_point start = Clock::now();
+  s.buildFlatScene(objects);
+  const Clock::time_point built = Clock::now();
+  const double created = statusBytes("VmRSS");
+  anariRenderFrame(s.device, s.frame);
+  const Clock::time_point rendered = Clock::now();
+  anariFrameReady(s.device, s.frame, ANARI_WAIT);
+  return {seconds(start, built), seconds(built, rendered),
+          (statusBytes("VmHWM") - before) / double(objects),
+          (created - before) / double(objects)};
 }
 
-BENCHMARK_CAPTURE(sceneMemory, sink, "sink")
-    ->Arg(1 << 20)
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(1);
+std::vector<double> freshCaptureScene(int64_t objects)
+{
+  return freshScene("capture", objects);
+}
+std::vector<double> freshBareHeliumScene(int64_t objects)
+{
+  return freshScene("barehelium", objects);
+}
+std::vector<double> freshSinkScene(int64_t objects)
+{
+  return freshScene("sink", objects);
+}
+
+enum SceneFigure
+{
+  Creation,
+  FirstRender,
+  PeakBytesPerObject,
+  BytesPerObjectAfterCreation,
+};
+
+// The figures of fresh scene processes per library and size, shared by the
+// runs that report them: below a million objects a run takes milliseconds,
+// so the least of each figure over three processes is taken there.
+const std::vector<double> &sceneFigures(const std::string &library,
+                                        int64_t objects)
+{
+  static std::map<std::pair<std::string, int64_t>, std::vector<double>> runs;
+  const auto key = std::make_pair(library, objects);
+  auto found = runs.find(key);
+  if (found == runs.end()) {
+    const std::string work = "scene-" + library;
+    std::vector<double> least = inFreshProcess(work.c_str(), objects);
+    for (int run = 1; run < (objects < 1000000 ? 3 : 1) && !least.empty();
+         ++run) {
+      const std::vector<double> more = inFreshProcess(work.c_str(), objects);
+      if (more.size() != least.size())
+        least.clear();
+      for (size_t i = 0; i < least.size(); ++i)
+        least[i] = std::min(least[i], more[i]);
+    }
+    found = runs.emplace(key, std::move(least)).first;
+  }
+  return found->second;
+}
+
+// Reports a figure of the fresh scene as the run's time, divided by the
+// objects when perObject.
+void sceneTime(benchmark::State &state, const char *library, SceneFigure which,
+               bool perObject)
+{
+  const int64_t objects = state.range(0);
+  const std::vector<double> &figures = sceneFigures(library, objects);
+  if (figures.empty()) {
+    state.SkipWithError("cannot load the device library");
+    return;
+  }
+  for (auto _ : state)
+    state.SetIterationTime(figures[which] /
+                           (perObject ? double(objects) : 1.0));
+}
+
+// What the capture adds to helium's own first render.
+void BM_SceneFirstRenderOwnShare(benchmark::State &state)
+{
+  const std::vector<double> &capture = sceneFigures("capture", state.range(0));
+  const std::vector<double> &bare = sceneFigures("barehelium", state.range(0));
+  if (capture.empty() || bare.empty()) {
+    state.SkipWithError("cannot load the device libraries");
+    return;
+  }
+  for (auto _ : state)
+    state.SetIterationTime(capture[FirstRender] - bare[FirstRender]);
+}
+
+void sceneMemory(benchmark::State &state, const char *library)
+{
+  const std::vector<double> &figures = sceneFigures(library, state.range(0));
+  if (figures.empty()) {
+    state.SkipWithError("cannot load the device library");
+    return;
+  }
+  for (auto _ : state) {
+  }
+  state.counters["bytesPerObject"] = figures[PeakBytesPerObject];
+  state.counters["afterCreation"] = figures[BytesPerObjectAfterCreation];
+}
+
+#define SCENE_TIME(name, library, which, perObject)                            \
+  BENCHMARK_CAPTURE(sceneTime, name, library, which, perObject)                \
+      ->UseManualTime()                                                        \
+      ->Iterations(1)
+
+SCENE_TIME(creation_capture, "capture", Creation, false)
+    ->Arg(sceneObjects)
+    ->Unit(benchmark::kMillisecond);
+SCENE_TIME(creation_barehelium, "barehelium", Creation, false)
+    ->Arg(sceneObjects)
+    ->Unit(benchmark::kMillisecond);
+SCENE_TIME(firstRender_capture, "capture", FirstRender, false)
+    ->Arg(sceneObjects)
+    ->Unit(benchmark::kMillisecond);
+SCENE_TIME(firstRender_barehelium, "barehelium", FirstRender, false)
+    ->Arg(sceneObjects)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SceneFirstRenderOwnShare)
+    ->Arg(sceneObjects)
+    ->UseManualTime()
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
+// The growth of the capture's cost per object over ten and a hundred times
+// the objects.
+SCENE_TIME(creationPerObject_capture, "capture", Creation, true)
+    ->Arg(10000)
+    ->Arg(100000)
+    ->Arg(1000000)
+    ->Unit(benchmark::kNanosecond);
+SCENE_TIME(firstRenderPerObject_capture, "capture", FirstRender, true)
+    ->Arg(10000)
+    ->Arg(100000)
+    ->Arg(1000000)
+    ->Unit(benchmark::kNanosecond);
+
+BENCHMARK_CAPTURE(sceneMemory, sink, "sink")->Arg(sceneObjects)->Iterations(1);
 BENCHMARK_CAPTURE(sceneMemory, barehelium, "barehelium")
-    ->Arg(1 << 20)
-    ->Unit(benchmark::kMillisecond)
+    ->Arg(sceneObjects)
     ->Iterations(1);
 BENCHMARK_CAPTURE(sceneMemory, capture, "capture")
-    ->Arg(1 << 20)
-    ->Unit(benchmark::kMillisecond)
+    ->Arg(sceneObjects)
     ->Iterations(1);
 
 // The same bytes as the blob: the array's, FLOAT32_VEC3 values.
@@ -325,58 +486,65 @@ void BM_Fnv1aLoop(benchmark::State &state)
   state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(n));
 }
 
-// The memory the application's array takes, per byte of it: the reference
-// for the memory the device holds after rendering it.
-void BM_ApplicationArrayMemory(benchmark::State &state)
+// In a fresh process: the memory the application's array takes, per byte
+// of it; the reference for the memory the device holds after rendering it.
+std::vector<double> freshApplicationArray(int64_t count)
 {
-  const uint64_t count = uint64_t(state.range(0));
-  double perByte = 0;
-  for (auto _ : state) {
-    perByte = inChildProcess([&] {
-      const double before = statusBytes("VmRSS");
-      const std::vector<float> values = largeValues(count);
-      benchmark::DoNotOptimize(values.data());
-      return (statusBytes("VmRSS") - before) / double(count * 12);
-    });
-  }
-  state.counters["memoryPerArrayByte"] = perByte;
+  const double before = statusBytes("VmRSS");
+  const std::vector<float> values = largeValues(uint64_t(count));
+  benchmark::DoNotOptimize(values.data());
+  return {(statusBytes("VmRSS") - before) / double(count * 12)};
 }
 
-// The memory of the device after a first and a second render of the array,
-// per byte of the array.
-void largeArrayMemory(benchmark::State &state, bool toDirectory)
+// In a fresh process: the memory of the device after a first and a second
+// render of the array, per byte of the array.
+std::vector<double> freshLargeArray(int64_t count, bool toDirectory)
 {
-  const uint64_t count = uint64_t(state.range(0));
-  double perByte = 0;
-  for (auto _ : state) {
-    perByte = inChildProcess([&] {
-      TemporaryDirectory dir;
-      const double before = statusBytes("VmRSS");
-      Session s("capture", toDirectory ? dir.path : std::string());
-      if (s.device == nullptr)
-        return -1.0;
-      ANARIArray1D array = anariNewArray1D(s.device, nullptr, nullptr, nullptr,
-                                           ANARI_FLOAT32_VEC3, count);
-      {
-        auto *p = static_cast<float *>(anariMapArray(s.device, array));
-        const std::vector<float> values = largeValues(count);
-        std::copy(values.begin(), values.end(), p);
-        anariUnmapArray(s.device, array);
-      }
-      ANARIGeometry geometry = anariNewGeometry(s.device, "triangle");
-      s.setObject(geometry, "vertex.position", ANARI_ARRAY1D, array);
-      anariCommitParameters(s.device, geometry);
-      s.setObject(s.frame, "geometry", ANARI_GEOMETRY, geometry);
-      anariCommitParameters(s.device, s.frame);
-      s.render();
-      s.render();
-      const double after = statusBytes("VmRSS");
-      anariRelease(s.device, geometry);
-      anariRelease(s.device, array);
-      return (after - before) / double(count * 12);
-    });
+  TemporaryDirectory dir;
+  const double before = statusBytes("VmRSS");
+  Session s("capture", toDirectory ? dir.path : std::string());
+  if (s.device == nullptr)
+    return {};
+  ANARIArray1D array = anariNewArray1D(s.device, nullptr, nullptr, nullptr,
+                                       ANARI_FLOAT32_VEC3, uint64_t(count));
+  {
+    auto *p = static_cast<float *>(anariMapArray(s.device, array));
+    const std::vector<float> values = largeValues(uint64_t(count));
+    std::copy(values.begin(), values.end(), p);
+    anariUnmapArray(s.device, array);
   }
-  state.counters["memoryPerArrayByte"] = perByte;
+  ANARIGeometry geometry = anariNewGeometry(s.device, "triangle");
+  s.setObject(geometry, "vertex.position", ANARI_ARRAY1D, array);
+  anariCommitParameters(s.device, geometry);
+  s.setObject(s.frame, "geometry", ANARI_GEOMETRY, geometry);
+  anariCommitParameters(s.device, s.frame);
+  s.render();
+  s.render();
+  const double after = statusBytes("VmRSS");
+  anariRelease(s.device, geometry);
+  anariRelease(s.device, array);
+  return {(after - before) / double(count * 12)};
+}
+
+std::vector<double> freshLargeArrayToDirectory(int64_t count)
+{
+  return freshLargeArray(count, true);
+}
+std::vector<double> freshLargeArrayInMemory(int64_t count)
+{
+  return freshLargeArray(count, false);
+}
+
+void arrayMemory(benchmark::State &state, const char *work)
+{
+  std::vector<double> figures;
+  for (auto _ : state)
+    figures = inFreshProcess(work, state.range(0));
+  if (figures.empty()) {
+    state.SkipWithError("the measuring process failed");
+    return;
+  }
+  state.counters["memoryPerArrayByte"] = figures[0];
 }
 
 // A render of one large array. First render: every iteration changes one
@@ -443,45 +611,86 @@ BENCHMARK_CAPTURE(largeArrayRender, second_inMemory, false, false)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(3);
 
-BENCHMARK(BM_ApplicationArrayMemory)->Arg(largeCount)->Iterations(1);
-BENCHMARK_CAPTURE(largeArrayMemory, toDirectory, true)
+BENCHMARK_CAPTURE(arrayMemory, application, "application-array")
     ->Arg(largeCount)
-    ->Unit(benchmark::kMillisecond)
     ->Iterations(1);
-BENCHMARK_CAPTURE(largeArrayMemory, inMemory, false)
+BENCHMARK_CAPTURE(arrayMemory, toDirectory, "large-array-to-directory")
     ->Arg(largeCount)
-    ->Unit(benchmark::kMillisecond)
     ->Iterations(1);
+BENCHMARK_CAPTURE(arrayMemory, inMemory, "large-array-in-memory")
+    ->Arg(largeCount)
+    ->Iterations(1);
+
+FreshWork freshWorkNamed(const std::string &name)
+{
+  static const std::map<std::string, FreshWork> works = {
+      {"scene-capture", freshCaptureScene},
+      {"scene-barehelium", freshBareHeliumScene},
+      {"scene-sink", freshSinkScene},
+      {"application-array", freshApplicationArray},
+      {"large-array-to-directory", freshLargeArrayToDirectory},
+      {"large-array-in-memory", freshLargeArrayInMemory},
+  };
+  const auto found = works.find(name);
+  return found == works.end() ? nullptr : found->second;
+}
 
 #define LARGE(name) "largeArrayRender/" #name "/41943040/iterations:3"
+#define SCENE(name, objects)                                                   \
+  "sceneTime/" #name "/" #objects "/iterations:1/manual_time"
+#define SCENE_MEMORY(name) "sceneMemory/" #name "/1000000/iterations:1"
+#define ARRAY_MEMORY(name) "arrayMemory/" #name "/41943040/iterations:1"
 
 const capture_bench::Ratio ratios[] = {
-    {"flat scene capture beside fwrite of its text",
-     "BM_FwriteOfTheSceneText/1048576",
-     "BM_FlatSceneCapture/1048576/iterations:3", 0, 0.6},
+    {"later renders of the 1M scene beside fwrite of its text",
+     "BM_FwriteOfTheSceneText/1000000",
+     "BM_FlatSceneCapture/1000000/iterations:3", 0, 0.6},
+    {"first render of the 1M scene beside fwrite of its text",
+     "BM_FwriteOfTheSceneText/1000000", SCENE(firstRender_capture, 1000000), 8},
+    // Over half the target of the capture's render: its own share below
+    // holds the capture then.
+    {"bare helium's first render (over 4x: own share counts)",
+     "BM_FwriteOfTheSceneText/1000000", SCENE(firstRender_barehelium, 1000000),
+     4},
+    {"the capture's own share of it beside that fwrite",
+     "BM_FwriteOfTheSceneText/1000000",
+     "BM_SceneFirstRenderOwnShare/1000000/iterations:1/manual_time", 4},
+    {"creating the 1M scene beside bare helium",
+     SCENE(creation_barehelium, 1000000), SCENE(creation_capture, 1000000),
+     1.2},
+    {"creation per object, 100k objects beside 10k",
+     SCENE(creationPerObject_capture, 10000),
+     SCENE(creationPerObject_capture, 100000), 1.2},
+    {"creation per object, 1M objects beside 100k",
+     SCENE(creationPerObject_capture, 100000),
+     SCENE(creationPerObject_capture, 1000000), 1.2},
+    {"first render per object, 100k objects beside 10k",
+     SCENE(firstRenderPerObject_capture, 10000),
+     SCENE(firstRenderPerObject_capture, 100000), 1.2},
+    {"first render per object, 1M objects beside 100k",
+     SCENE(firstRenderPerObject_capture, 100000),
+     SCENE(firstRenderPerObject_capture, 1000000), 1.2},
     {"first render of a 480 MB array, to a directory", "BM_Fnv1aLoop/41943040",
-     LARGE(first_toDirectory), 1.2},
+     LARGE(first_toDirectory), 1.1},
     {"first render of a 480 MB array, in memory", "BM_Fnv1aLoop/41943040",
      LARGE(first_inMemory), 1.2},
     {"second render of the unchanged array, to a directory",
      "BM_Fnv1aLoop/41943040", LARGE(second_toDirectory), 0.02},
     {"second render of the unchanged array, in memory", "BM_Fnv1aLoop/41943040",
      LARGE(second_inMemory), 0.02},
-    {"memory per object of the flat scene beside sink",
-     "sceneMemory/sink/1048576/iterations:1",
-     "sceneMemory/capture/1048576/iterations:1", 500.0 / 104.0, 0, nullptr,
-     nullptr, "bytesPerObject"},
-    {"memory per object of the flat scene beside bare helium",
-     "sceneMemory/barehelium/1048576/iterations:1",
-     "sceneMemory/capture/1048576/iterations:1", 0, 0, nullptr, nullptr,
+    {"peak memory per object of the 1M scene beside sink", SCENE_MEMORY(sink),
+     SCENE_MEMORY(capture), 500.0 / 104.0, 0, nullptr, nullptr,
      "bytesPerObject"},
+    {"peak memory per object of the 1M scene beside bare helium",
+     SCENE_MEMORY(barehelium), SCENE_MEMORY(capture), 1.3, 0, nullptr, nullptr,
+     "bytesPerObject"},
+    {"of which after creation, before the render", SCENE_MEMORY(barehelium),
+     SCENE_MEMORY(capture), 0, 0, nullptr, nullptr, "afterCreation"},
     {"memory after two renders beside the array, to a directory",
-     "BM_ApplicationArrayMemory/41943040/iterations:1",
-     "largeArrayMemory/toDirectory/41943040/iterations:1", 1.1, 0, nullptr,
+     ARRAY_MEMORY(application), ARRAY_MEMORY(toDirectory), 1.1, 0, nullptr,
      nullptr, "memoryPerArrayByte"},
     {"memory after two renders beside the array, in memory",
-     "BM_ApplicationArrayMemory/41943040/iterations:1",
-     "largeArrayMemory/inMemory/41943040/iterations:1", 2.1, 0, nullptr,
+     ARRAY_MEMORY(application), ARRAY_MEMORY(inMemory), 2.1, 0, nullptr,
      nullptr, "memoryPerArrayByte"},
 };
 
@@ -489,5 +698,8 @@ const capture_bench::Ratio ratios[] = {
 
 int main(int argc, char **argv)
 {
+  if (argc > 1 &&
+      std::strncmp(argv[1], freshWorkOption, std::strlen(freshWorkOption)) == 0)
+    return runFreshWork(argc, argv);
   return capture_bench::runWithRatios(argc, argv, ratios);
 }
