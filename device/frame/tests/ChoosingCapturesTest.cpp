@@ -596,5 +596,23 @@ TEST_F(ChoosingCaptures, SecondLiveFrameOfANameGetsItsPosition)
   anariRelease(device, fourth);
 }
 
+// A render whose capture equals the last one writes nothing: the drafts its
+// blobs were written into while hashing are dropped, not left beside them.
+TEST_F(ChoosingCaptures, AnUnchangedCaptureLeavesNoDraftOfItsBlobs)
+{
+  apply({{"captureOnChange", nullptr, "1"}});
+  ANARIFrame frame = newFrameWithBlob(300000);
+  for (int i = 0; i < 3; ++i) {
+    anariRenderFrame(device, frame);
+    anariFrameReady(device, frame, ANARI_WAIT);
+  }
+  const std::vector<std::string> names = blobNames(frame);
+  ASSERT_EQ(names.size(), 1u);
+  EXPECT_EQ(listTree(captureDir),
+            (std::set<std::string>{renderFile(0, 0), "blobs",
+                                   "blobs/" + names[0] + ".bin"}));
+  EXPECT_TRUE(errors().empty());
+}
+
 } // namespace
 } // namespace capture_testing
