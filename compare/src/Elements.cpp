@@ -73,21 +73,8 @@ ElementLayout elementLayoutOf(std::string_view typeName)
     result.layout = Layout{Layout::Int, 1, 4};
     return result;
   }
-  static const char *const kPointerTypes[] = {"ANARI_STRING",
-                                              "ANARI_VOID_POINTER",
-                                              "ANARI_STRING_LIST",
-                                              "ANARI_DATA_TYPE_LIST",
-                                              "ANARI_PARAMETER_LIST",
-                                              "ANARI_FUNCTION_POINTER",
-                                              "ANARI_MEMORY_DELETER",
-                                              "ANARI_STATUS_CALLBACK",
-                                              "ANARI_FRAME_COMPLETION_CALLBACK",
-                                              "ANARI_LIBRARY",
-                                              "ANARI_DEVICE"};
-  for (const char *name : kPointerTypes) {
-    if (typeName == name)
-      result.opaque = true;
-  }
+  const capture_text::TypeInfo *type = capture_text::typeNamed(typeName);
+  result.opaque = type && type->isPointerOrHandle();
   return result;
 }
 

@@ -1,5 +1,6 @@
 #include "core/CaptureDevice.h"
 
+#include "capture_text/TypeRows.h"
 #include "core/CaptureArrays.h"
 #include "core/DeviceHandles.h"
 #include "core/Object.h"
@@ -46,12 +47,12 @@ private:
 
 bool isObjectType(ANARIDataType type)
 {
-  return type >= ANARI_OBJECT && type <= ANARI_WORLD;
+  return capture_text::isObjectTypeCode(uint32_t(type));
 }
 
 bool isArrayType(ANARIDataType type)
 {
-  return type >= ANARI_ARRAY && type <= ANARI_ARRAY3D;
+  return capture_text::isArrayTypeCode(uint32_t(type));
 }
 
 // helium reads a handle as the address of its BaseObject.

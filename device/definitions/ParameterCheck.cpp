@@ -3,6 +3,7 @@
 
 #include "DefinitionIndex.h"
 #include "Definitions.h"
+#include "capture_text/TypeRows.h"
 #include "valuetext/ValueText.h"
 
 #include <algorithm>
@@ -108,9 +109,9 @@ bool typeAccepts(ANARIDataType allowed, ANARIDataType actual)
   if (allowed == actual)
     return true;
   if (allowed == ANARI_OBJECT)
-    return actual >= ANARI_OBJECT && actual <= ANARI_WORLD;
+    return capture_text::isObjectTypeCode(uint32_t(actual));
   if (allowed == ANARI_ARRAY)
-    return actual >= ANARI_ARRAY && actual <= ANARI_ARRAY3D;
+    return capture_text::isArrayTypeCode(uint32_t(actual));
   return false;
 }
 

@@ -132,8 +132,8 @@ CaptureResult CaptureWriter::writeCapture(helium::BaseObject *frame)
 
 uint32_t CaptureWriter::nextOrdinal(ANARIDataType type)
 {
-  if (type >= ANARI_LIBRARY && type <= ANARI_WORLD)
-    return objectTypeCounters[type - ANARI_LIBRARY]++;
+  if (const capture_text::TypeRow *row = capture_text::typeRowOf(type))
+    return rowTypeCounters[size_t(row - capture_text::typeRows)]++;
   return otherTypeCounters[type]++;
 }
 
@@ -179,7 +179,7 @@ void CaptureWriter::collectObject(helium::BaseObject *root)
     node.type = p.object->type();
     node.ordinal = nextOrdinal(node.type);
     // One cast per object: only objects of an array type can be arrays.
-    if (node.type >= ANARI_ARRAY && node.type <= ANARI_ARRAY3D)
+    if (capture_text::isArrayTypeCode(node.type))
       node.array = dynamic_cast<const helium::Array *>(p.object);
     if (node.array == nullptr)
       node.committed = dynamic_cast<const CommittedParams *>(p.object);
@@ -397,9 +397,7 @@ void CaptureWriter::writeParameterValue(BlockOut &out, const Node &node,
     out.text += typeName(ANARIDataType(stored));
   } else if (type == ANARI_STRING) {
     out.text += quoteString(value.getString());
-  } else if (type == ANARI_VOID_POINTER ||
-             (type >= ANARI_FUNCTION_POINTER &&
-              type <= ANARI_FRAME_COMPLETION_CALLBACK)) {
+  } else if (capture_text::isPointerOrHandleCode(type)) {
     out.text += "<opaque>";
   } else if (isObjectType(type)) {
     if (objectOf(value) != nullptr)

@@ -6,6 +6,7 @@
 
 #include "BlobCache.h"
 #include "PointerIndex.h"
+#include "capture_text/TypeRows.h"
 
 #include <anari/anari.h>
 
@@ -149,7 +150,7 @@ private:
   std::vector<std::string> warnings;
   WriterScratch ownScratch;
   WriterScratch &work;
-  std::array<uint32_t, ANARI_WORLD - ANARI_LIBRARY + 1> objectTypeCounters{};
+  std::array<uint32_t, capture_text::typeRowCount> rowTypeCounters{};
   std::map<int, uint32_t> otherTypeCounters;
 };
 

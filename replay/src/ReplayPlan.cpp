@@ -6,6 +6,7 @@
 #include "BlobFile.h"
 #include "ValueDecoding.h"
 #include "capture_text/BlobName.h"
+#include "capture_text/ValueCodec.h"
 
 #include "velcomp/Capture.h"
 #include "velcomp/CaptureModel.h"
@@ -35,24 +36,17 @@ constexpr std::string_view kMappedWarning =
 // for a prefix no object type has.
 ANARIDataType objectTypeOfBlock(std::string_view type)
 {
-  static const std::map<std::string_view, ANARIDataType> types = {
-      {"array1d", ANARI_ARRAY1D},   {"array2d", ANARI_ARRAY2D},
-      {"array3d", ANARI_ARRAY3D},   {"camera", ANARI_CAMERA},
-      {"frame", ANARI_FRAME},       {"geometry", ANARI_GEOMETRY},
-      {"group", ANARI_GROUP},       {"instance", ANARI_INSTANCE},
-      {"light", ANARI_LIGHT},       {"material", ANARI_MATERIAL},
-      {"renderer", ANARI_RENDERER}, {"surface", ANARI_SURFACE},
-      {"sampler", ANARI_SAMPLER},   {"spatialField", ANARI_SPATIAL_FIELD},
-      {"volume", ANARI_VOLUME},     {"world", ANARI_WORLD}};
-  const auto found = types.find(type);
-  return found != types.end() ? found->second : ANARI_OBJECT;
+  const capture_text::TypeInfo *info = capture_text::objectTypeOfIdPrefix(type);
+  return info ? ANARIDataType(info->code) : ANARI_OBJECT;
 }
 
+// Values that are addresses in the recording process, told apart from the
+// other opaque values in what the replay reports.
 bool isPointerType(ANARIDataType type)
 {
-  return type == ANARI_VOID_POINTER ||
-         (type >= ANARI_FUNCTION_POINTER &&
-          type <= ANARI_FRAME_COMPLETION_CALLBACK);
+  const capture_text::TypeRole role = capture_text::roleOfCode(uint32_t(type));
+  return role == capture_text::TypeRole::Pointer ||
+         role == capture_text::TypeRole::Function;
 }
 
 class PlanBuilder
@@ -492,8 +486,8 @@ private:
 
 bool isArrayType(ANARIDataType type)
 {
-  return type == ANARI_ARRAY1D || type == ANARI_ARRAY2D ||
-         type == ANARI_ARRAY3D;
+  const capture_text::TypeInfo *info = capture_text::typeOfCode(uint32_t(type));
+  return info && info->isArray() && info->createFunction;
 }
 
 bool loadPlan(const std::string &capturePath, Plan &plan, std::string &error,
