@@ -242,7 +242,7 @@ private:
   bool create(size_t index)
   {
     const PlanObject &o = m_plan.objects[index];
-    if (o.type == ANARI_OBJECT)
+    if (!hasCreateFunction(o.type))
       return true; // told as skipped; references to it stay null
     ANARIObject handle =
         isArrayType(o.type) ? createArray(o.array) : newObject(o);

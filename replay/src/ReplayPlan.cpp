@@ -146,7 +146,7 @@ private:
   {
     object.id = std::string(block.id);
     object.type = objectTypeOfBlock(block.type);
-    if (object.type == ANARI_OBJECT)
+    if (!hasCreateFunction(object.type))
       skip("an object of a type without a creation function", object.id);
     if (isArrayType(object.type))
       return decodeArray(block, object, error);
@@ -486,8 +486,8 @@ private:
 
 bool isArrayType(ANARIDataType type)
 {
-  const capture_text::TypeInfo *info = capture_text::typeOfCode(uint32_t(type));
-  return info && info->isArray() && info->createFunction;
+  return capture_text::isArrayTypeCode(uint32_t(type)) &&
+         hasCreateFunction(type);
 }
 
 bool loadPlan(const std::string &capturePath, Plan &plan, std::string &error,

@@ -46,6 +46,12 @@ bool isObjectTypeCode(ANARIDataType type)
   return capture_text::isObjectTypeCode(uint32_t(type));
 }
 
+bool hasCreateFunction(ANARIDataType type)
+{
+  const capture_text::TypeInfo *info = capture_text::typeOfCode(uint32_t(type));
+  return info && info->createFunction;
+}
+
 namespace {
 
 // The layout of a type whose elements are raw numbers or booleans in
