@@ -1,5 +1,7 @@
 #include "capture_text/ValueCodec.h"
 
+#include "capture_text/HalfFloat.h"
+
 #include <array>
 #include <charconv>
 #include <cmath>
@@ -217,17 +219,9 @@ std::string componentText(const ComponentValue &value)
 void appendTupleText(std::string &out, const ComponentValue *values,
                      size_t count)
 {
-  if (count == 1) {
-    appendComponentText(out, values[0]);
-    return;
-  }
-  out.push_back('(');
-  for (size_t i = 0; i < count; ++i) {
-    if (i > 0)
-      out += ", ";
-    appendComponentText(out, values[i]);
-  }
-  out.push_back(')');
+  appendTuple(out, count, [values](std::string &text, uint64_t i) {
+    appendComponentText(text, values[i]);
+  });
 }
 
 std::string tupleText(const ComponentValue *values, size_t count)
@@ -540,38 +534,6 @@ bool isElementText(const Layout &layout, std::string_view text)
 
 namespace {
 
-// The half-precision bits of a float; exact for every value a half holds,
-// rounded to nearest even otherwise.
-uint16_t halfBits(float value)
-{
-  uint32_t bits;
-  std::memcpy(&bits, &value, sizeof(bits));
-  const uint16_t sign = static_cast<uint16_t>((bits >> 16) & 0x8000u);
-  if (std::isnan(value))
-    return static_cast<uint16_t>(sign | 0x7e00u);
-  const float magnitude = std::fabs(value);
-  if (magnitude == 0.0f)
-    return sign;
-  if (std::isinf(magnitude) || magnitude >= 65520.0f)
-    return static_cast<uint16_t>(sign | 0x7c00u);
-  int exponent = 0;
-  std::frexp(magnitude, &exponent); // magnitude = m * 2^exponent, m in [0.5, 1)
-  // Below the smallest normal half the step is 2^-24.
-  const int shift = exponent - 1 < -14 ? 24 : 10 - (exponent - 1);
-  const float scaled = std::nearbyint(std::ldexp(magnitude, shift));
-  uint32_t mantissa = static_cast<uint32_t>(scaled);
-  if (exponent - 1 < -14)
-    return static_cast<uint16_t>(sign | mantissa);
-  uint32_t biased = static_cast<uint32_t>(exponent - 1 + 15);
-  if (mantissa >= 2048u) { // rounding carried into the next power of two
-    mantissa >>= 1;
-    ++biased;
-  }
-  if (biased >= 31)
-    return static_cast<uint16_t>(sign | 0x7c00u);
-  return static_cast<uint16_t>(sign | (biased << 10) | (mantissa & 0x3ffu));
-}
-
 template <typename T> void storeRaw(uint8_t *p, T value)
 {
   std::memcpy(p, &value, sizeof(T));
@@ -763,6 +725,27 @@ struct IdBytes
 constexpr IdBytes kIdBytes;
 
 } // namespace
+
+void appendObjectId(std::string &out, const char *idPrefix, uint64_t ordinal)
+{
+  out += idPrefix;
+  out.push_back('@');
+  char digits[24];
+  const std::to_chars_result r =
+      std::to_chars(digits, digits + sizeof(digits), ordinal);
+  out.append(digits, r.ptr);
+}
+
+std::string_view idPrefixOfId(std::string_view id)
+{
+  return id.substr(0, id.find('@'));
+}
+
+std::string_view ordinalOfId(std::string_view id)
+{
+  const size_t at = id.find('@');
+  return at == std::string_view::npos ? std::string_view() : id.substr(at + 1);
+}
 
 bool isObjectIdText(std::string_view text)
 {

@@ -1,5 +1,6 @@
 #include "core/CaptureDevice.h"
 
+#include "capture_text/InlineLimit.h"
 #include "capture_text/TypeRows.h"
 #include "core/CaptureArrays.h"
 #include "core/DeviceHandles.h"
@@ -627,7 +628,8 @@ void CaptureDevice::deviceCommitParameters()
   auto next = std::make_shared<DeviceSettings>();
 
   // Any type other than ANARI_UINT32 falls back to the default.
-  next->inlineArrayLimit = getParam<uint32_t>("inlineArrayLimit", 64u);
+  next->inlineArrayLimit = getParam<uint32_t>(
+      "inlineArrayLimit", capture_text::kDefaultInlineArrayLimit);
   next->captureDir = getParamString("captureDir", "");
 
   std::vector<std::string> &extensions = next->extensions;

@@ -4,6 +4,7 @@
 #include "DefinitionIndex.h"
 #include "Definitions.h"
 #include "capture_text/TypeRows.h"
+#include "capture_text/Warnings.h"
 #include "valuetext/ValueText.h"
 
 #include <algorithm>
@@ -68,29 +69,13 @@ struct AllowedTypes
   }
 };
 
-std::string quoted(std::string_view text)
-{
-  std::string out;
-  out.reserve(text.size() + 2);
-  out += '"';
-  out += text;
-  out += '"';
-  return out;
-}
-
 std::string wrongTypeWarning(const std::string &id, const std::string &name,
                              ANARIDataType actual, const AllowedTypes &allowed)
 {
-  std::string text = id + ": parameter " + quoted(name) + " has type " +
-                     typeName(actual) + ", expected ";
-  bool first = true;
-  allowed.forEach([&](ANARIDataType type) {
-    if (!first)
-      text += " or ";
-    text += typeName(type);
-    first = false;
-  });
-  return text;
+  std::vector<std::string_view> expected;
+  allowed.forEach(
+      [&](ANARIDataType type) { expected.push_back(typeName(type)); });
+  return capture_text::wrongTypeWarning(id, name, typeName(actual), expected);
 }
 
 bool inList(const char *const *list, const std::string &value)
@@ -129,7 +114,7 @@ std::vector<std::string> checkObject(const std::string &id, ANARIDataType type,
   if (subtypes[0]) {
     subtypeKnown = inList(subtypes, subtype);
     if (!subtypeKnown) {
-      warnings.push_back(id + ": unknown subtype " + quoted(subtype));
+      warnings.push_back(capture_text::unknownSubtypeWarning(id, subtype));
       return warnings;
     }
   }
@@ -161,7 +146,8 @@ std::vector<std::string> checkObject(const std::string &id, ANARIDataType type,
         everyObject,
         &name};
     if (allowed.empty()) {
-      found.emplace_back(&name, id + ": unknown parameter " + quoted(name));
+      found.emplace_back(&name,
+                         capture_text::unknownParameterWarning(id, name));
       continue;
     }
     const ANARIDataType actual = param.second.type();

@@ -1,5 +1,7 @@
 #include "ValueText.h"
 
+#include "capture_text/HalfFloat.h"
+
 #include <cmath>
 #include <cstring>
 
@@ -12,21 +14,6 @@ template <typename T> T load(const unsigned char *p)
   T v;
   std::memcpy(&v, p, sizeof(v));
   return v;
-}
-
-double halfToDouble(uint16_t bits)
-{
-  const bool negative = (bits & 0x8000u) != 0;
-  const int exponent = (bits >> 10) & 0x1f;
-  const int fraction = bits & 0x3ff;
-  double v;
-  if (exponent == 31)
-    v = fraction == 0 ? INFINITY : NAN;
-  else if (exponent == 0)
-    v = std::ldexp(static_cast<double>(fraction), -24);
-  else
-    v = std::ldexp(static_cast<double>(fraction + 1024), exponent - 25);
-  return negative ? -v : v;
 }
 
 } // namespace
@@ -60,7 +47,7 @@ ComponentValue readComponent(const Layout &layout, const void *element,
     if (layout.componentBytes == 4)
       v.floatValue = load<float>(p);
     else if (layout.componentBytes == 2)
-      v.floatValue = halfToDouble(load<uint16_t>(p));
+      v.floatValue = capture_text::halfToDouble(load<uint16_t>(p));
     else
       v.floatValue = load<double>(p);
     break;
@@ -100,17 +87,11 @@ void appendElementText(std::string &out, const Layout &layout,
     out += "<opaque>";
     return;
   }
-  if (layout.components == 1) {
-    capture_text::appendComponentText(out, readComponent(layout, element, 0));
-    return;
-  }
-  out.push_back('(');
-  for (uint64_t i = 0; i < layout.components; ++i) {
-    if (i > 0)
-      out += ", ";
-    capture_text::appendComponentText(out, readComponent(layout, element, i));
-  }
-  out.push_back(')');
+  capture_text::appendTuple(out, layout.components,
+                            [&](std::string &text, uint64_t i) {
+                              capture_text::appendComponentText(
+                                  text, readComponent(layout, element, i));
+                            });
 }
 
 std::string elementText(const Layout &layout, const void *element)

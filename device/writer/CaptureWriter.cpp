@@ -3,6 +3,7 @@
 #include "ArrayContents.h"
 #include "BlobSummary.h"
 #include "ParameterName.h"
+#include "capture_text/Warnings.h"
 #include "core/CommittedParams.h"
 #include "definitions/Definitions.h"
 #include "valuetext/ValueText.h"
@@ -290,9 +291,8 @@ void CaptureWriter::writeBlocks()
 
 void CaptureWriter::appendId(BlockOut &out, const Node &node) const
 {
-  out.text += objectTypeName(node.type);
-  out.text += '@';
-  appendDecimal(out.text, node.ordinal);
+  capture_text::appendObjectId(out.text, objectTypeName(node.type),
+                               node.ordinal);
 }
 
 // The text walks the references in the order the collection did; the
@@ -309,9 +309,8 @@ void CaptureWriter::appendTarget(BlockOut &out, const Node &node,
 
 std::string CaptureWriter::idText(const Node &node) const
 {
-  std::string id = objectTypeName(node.type);
-  id += '@';
-  appendDecimal(id, node.ordinal);
+  std::string id;
+  capture_text::appendObjectId(id, objectTypeName(node.type), node.ordinal);
   return id;
 }
 
@@ -417,12 +416,9 @@ void CaptureWriter::writeArray(BlockOut &out, const Node &node) const
   const ANARIDataType type = contents.elementType;
 
   if (array.isMapped())
-    out.warnings.push_back(idText(node) +
-                           ": array is still mapped at render time");
+    out.warnings.push_back(capture_text::mappedArrayWarning(idText(node)));
   if (contents.elementsLost)
-    out.warnings.push_back(idText(node) +
-                           ": the elements of the active range are "
-                           "no longer available");
+    out.warnings.push_back(capture_text::lostElementsWarning(idText(node)));
 
   appendId(out, node);
   out.text += " {\n  elementType ";

@@ -6,6 +6,7 @@
 
 #include "BlobCache.h"
 #include "PointerIndex.h"
+#include "capture_text/InlineLimit.h"
 #include "capture_text/TypeRows.h"
 
 #include <anari/anari.h>
@@ -31,7 +32,7 @@ struct ArrayContents;
 
 struct CaptureSettings
 {
-  uint64_t inlineArrayLimit{64};
+  uint64_t inlineArrayLimit{capture_text::kDefaultInlineArrayLimit};
   std::vector<std::string> extensions;                 // sorted, no duplicates
   std::vector<std::pair<std::string, uint64_t>> calls; // sorted by name
   // Copy the bytes of every blob read in this render (CaptureResult::copies),

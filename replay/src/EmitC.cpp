@@ -60,9 +60,7 @@ HandleKind handleKind(ANARIDataType type)
 std::string variableName(const PlanObject &o, size_t index)
 {
   const HandleKind kind = handleKind(o.type);
-  const size_t at = o.id.find('@');
-  const std::string ordinal =
-      at == std::string::npos ? std::string() : o.id.substr(at + 1);
+  const std::string ordinal(capture_text::ordinalOfId(o.id));
   const bool usable =
       kind.creator != nullptr && !ordinal.empty() && ordinal.size() <= 20 &&
       ordinal.find_first_not_of("0123456789") == std::string::npos;

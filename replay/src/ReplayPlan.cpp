@@ -6,7 +6,9 @@
 #include "BlobFile.h"
 #include "ValueDecoding.h"
 #include "capture_text/BlobName.h"
+#include "capture_text/InlineLimit.h"
 #include "capture_text/ValueCodec.h"
+#include "capture_text/Warnings.h"
 
 #include "velcomp/Capture.h"
 #include "velcomp/CaptureModel.h"
@@ -28,9 +30,6 @@ namespace {
 using anari::velcomp::detail::Block;
 using anari::velcomp::detail::Entry;
 using anari::velcomp::detail::Model;
-
-constexpr std::string_view kMappedWarning =
-    ": array is still mapped at render time";
 
 // The ANARI type of an object block, by the prefix of its ID; ANARI_OBJECT
 // for a prefix no object type has.
@@ -87,11 +86,12 @@ private:
   {
     for (const Entry &e : m_model.warnings.entries) {
       const std::optional<std::string> text = unquote(e.value);
-      if (!text || text->size() <= kMappedWarning.size() ||
-          text->compare(text->size() - kMappedWarning.size(),
-                        kMappedWarning.size(), kMappedWarning) != 0)
+      if (!text)
         continue;
-      m_mapped.insert(text->substr(0, text->size() - kMappedWarning.size()));
+      const std::optional<capture_text::Warning> warning =
+          capture_text::readWarning(*text);
+      if (warning && warning->kind == capture_text::WarningKind::MappedArray)
+        m_mapped.insert(std::string(warning->objectId));
     }
   }
 
@@ -112,7 +112,7 @@ private:
 
   void findInlineArrayLimit()
   {
-    constexpr uint64_t kDefaultLimit = 64;
+    constexpr uint64_t kDefaultLimit = capture_text::kDefaultInlineArrayLimit;
     uint64_t largestInline = 0;
     uint64_t smallestBlob = UINT64_MAX;
     for (const PlanObject &o : m_objects) {

@@ -93,6 +93,24 @@ struct ComponentValue
 // "true"/"false" for Bool, "<opaque>" for Other.
 void appendComponentText(std::string &out, const ComponentValue &value);
 std::string componentText(const ComponentValue &value);
+// A tuple of count parts: the one part alone, else "(" the parts separated
+// by ", " ")". appendPart(out, i) appends the text of part i.
+template <typename AppendPart>
+void appendTuple(std::string &out, uint64_t count, AppendPart &&appendPart)
+{
+  if (count == 1) {
+    appendPart(out, uint64_t(0));
+    return;
+  }
+  out.push_back('(');
+  for (uint64_t i = 0; i < count; ++i) {
+    if (i > 0)
+      out += ", ";
+    appendPart(out, i);
+  }
+  out.push_back(')');
+}
+
 // The bare text of one value; "(a, b, ...)" for any other count.
 std::string tupleText(const ComponentValue *values, size_t count);
 void appendTupleText(std::string &out, const ComponentValue *values,
@@ -165,6 +183,14 @@ bool readQuoted(std::string_view text, std::string *out);
 
 
 // ------------------------------------------------------------- references
+
+// The ID the device gives the object of the ordinal among those of its
+// type: the type's ID prefix, '@' and the ordinal in decimal ("camera@0").
+void appendObjectId(std::string &out, const char *idPrefix, uint64_t ordinal);
+// The text before the first '@' of an ID, and the text after it (empty
+// when the ID holds no '@').
+std::string_view idPrefixOfId(std::string_view id);
+std::string_view ordinalOfId(std::string_view id);
 
 // An object ID as a block header holds one: a '@' and no blank or control
 // byte. The IDs the device writes are type@n.
