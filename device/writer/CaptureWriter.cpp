@@ -2,7 +2,7 @@
 
 #include "ArrayContents.h"
 #include "BlobSummary.h"
-#include "ParameterName.h"
+#include "capture_text/ParameterName.h"
 #include "capture_text/Warnings.h"
 #include "core/CommittedParams.h"
 #include "definitions/Definitions.h"
@@ -334,10 +334,10 @@ void CaptureWriter::writeObject(BlockOut &out, const Node &node) const
   for (uint32_t i = 0; i < node.paramCount; ++i) {
     const Param *p = work.sortedParams[node.firstParam + i];
     out.text += "  ";
-    if (isOrdinaryParameterName(p->first))
+    if (capture_text::isOrdinaryParameterName(p->first))
       out.text += p->first;
     else
-      out.text += parameterNameText(p->first);
+      out.text += capture_text::parameterNameText(p->first);
     out.text += ' ';
     out.text += typeName(p->second.type());
     out.text += ' ';
