@@ -6,7 +6,6 @@
 #include "capture_text/ValueCodec.h"
 
 #include <algorithm>
-#include <array>
 #include <cstring>
 #include <functional>
 #include <numeric>
