@@ -13,6 +13,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <type_traits>
 
 namespace capture_text {
 
@@ -39,19 +40,15 @@ CAPTURE_TEXT_TYPE_LIST(CAPTURE_TEXT_TYPE)
 
 namespace table_detail {
 
+// By the function's type only, so that asking takes no address of an API
+// function (a device library must not link the front end's).
+template <typename Create> struct TakesSubtype : std::false_type
+{
+};
 template <typename Handle>
-constexpr bool takesSubtype(Handle (*)(ANARIDevice, const char *))
+struct TakesSubtype<Handle(ANARIDevice, const char *)> : std::true_type
 {
-  return true;
-}
-template <typename Create> constexpr bool takesSubtype(Create)
-{
-  return false;
-}
-constexpr bool takesSubtype(std::nullptr_t)
-{
-  return false;
-}
+};
 
 } // namespace table_detail
 
@@ -62,7 +59,7 @@ constexpr bool createTakesSubtype(ANARIDataType type)
 #define CAPTURE_TEXT_TYPE(name, code, kind, components, bytes, role, prefix,   \
                           create)                                              \
   case name:                                                                   \
-    return table_detail::takesSubtype(create);
+    return table_detail::TakesSubtype<decltype(create)>::value;
   switch (type) {
     CAPTURE_TEXT_TYPE_LIST(CAPTURE_TEXT_TYPE)
   default:
