@@ -1,6 +1,6 @@
 #include "capture_text/ValueCodec.h"
 
-#include "capture_text/TypeList.h"
+#include "capture_text/HalfFloat.h"
 
 #include <array>
 #include <charconv>
@@ -19,48 +19,8 @@ bool isDigit(char c)
   return c >= '0' && c <= '9';
 }
 
-struct Suffix
-{
-  std::string_view text;
-  uint64_t components;
-};
-
-constexpr std::array<Suffix, 22> kSuffixes{{
-    {"", 1},          {"_VEC2", 2},      {"_VEC3", 3},    {"_VEC4", 4},
-    {"_BOX1", 2},     {"_BOX2", 4},      {"_BOX3", 6},    {"_BOX4", 8},
-    {"_REGION1", 2},  {"_REGION2", 4},   {"_REGION3", 6}, {"_REGION4", 8},
-    {"_MAT2", 4},     {"_MAT3", 9},      {"_MAT4", 16},   {"_MAT2x3", 6},
-    {"_MAT3x4", 12},  {"_QUAT_IJKW", 4}, {"_R_SRGB", 1},  {"_RA_SRGB", 2},
-    {"_RGB_SRGB", 3}, {"_RGBA_SRGB", 4},
-}};
-
-struct Prefix
-{
-  std::string_view text;
-  Layout::Kind kind;
-};
-
-// "ANARI_UINT" must come before "ANARI_INT", which it does not begin with,
-// but a name is only ever taken by the first prefix that applies.
-constexpr std::array<Prefix, 5> kPrefixes{{
-    {"ANARI_FLOAT", Layout::Float},
-    {"ANARI_UFIXED", Layout::UInt},
-    {"ANARI_FIXED", Layout::Int},
-    {"ANARI_UINT", Layout::UInt},
-    {"ANARI_INT", Layout::Int},
-}};
-
-#define CAPTURE_TEXT_TYPE(name, code, components) {code, #name, components},
-struct TypeRow
-{
-  uint32_t code;
-  const char *name;
-  uint64_t components;
-};
-constexpr TypeRow kTypeRows[] = {{0, "ANARI_UNKNOWN", 1},
-                                 CAPTURE_TEXT_TYPE_LIST(CAPTURE_TEXT_TYPE)};
-#undef CAPTURE_TEXT_TYPE
-constexpr size_t kTypeCount = sizeof(kTypeRows) / sizeof(kTypeRows[0]);
+// ANARI_UNKNOWN first, then the rows in code order.
+constexpr size_t kTypeCount = typeRowCount + 1;
 
 // Type names share "ANARI_"; their length and their last and middle bytes
 // tell them apart well enough for a hash that takes a few instructions.
@@ -94,15 +54,28 @@ struct Types
   std::array<TypeInfo, kTypeCount> byCode{};
   std::array<uint16_t, kSlots> slots{}; // index + 1, 0 for free
   std::array<size_t, kTypeCount> lengths{};
+  std::array<const TypeInfo *, kTypeCount> objects{}; // those with a prefix
+  size_t objectCount{0};
 
   Types()
   {
+    byCode[0] = TypeInfo{0,       "ANARI_UNKNOWN", 1, Layout{}, TypeRole::None,
+                         nullptr, nullptr};
+    for (size_t i = 0; i < typeRowCount; ++i) {
+      const TypeRow &row = typeRows[i];
+      const Layout layout =
+          row.kind == Layout::Other
+              ? Layout{}
+              : Layout{row.kind, row.components, row.componentBytes};
+      byCode[i + 1] =
+          TypeInfo{row.code, row.name,     row.components,    layout,
+                   row.role, row.idPrefix, row.createFunction};
+    }
     for (size_t i = 0; i < kTypeCount; ++i) {
-      const TypeRow &row = kTypeRows[i];
-      byCode[i] =
-          TypeInfo{row.code, row.name, row.components, layoutOfName(row.name)};
-      lengths[i] = std::strlen(row.name);
-      size_t at = nameHash(row.name) & (kSlots - 1);
+      if (byCode[i].idPrefix)
+        objects[objectCount++] = &byCode[i];
+      lengths[i] = std::strlen(byCode[i].name);
+      size_t at = nameHash(byCode[i].name) & (kSlots - 1);
       while (slots[at] != 0)
         at = (at + 1) & (kSlots - 1);
       slots[at] = uint16_t(i + 1);
@@ -139,34 +112,6 @@ const Types &types()
 
 } // namespace
 
-Layout layoutOfName(std::string_view typeName)
-{
-  if (typeName == "ANARI_BOOL")
-    return Layout{Layout::Bool, 1, 1};
-  for (const Prefix &prefix : kPrefixes) {
-    const size_t length = prefix.text.size();
-    if (typeName.compare(0, length, prefix.text) != 0 ||
-        typeName.size() <= length || !isDigit(typeName[length]))
-      continue;
-    // The bit width, read exactly; a width beyond 64 bits is no layout.
-    uint64_t bits = 0;
-    size_t pos = length;
-    for (; pos < typeName.size() && isDigit(typeName[pos]); ++pos) {
-      const uint64_t digit = uint64_t(typeName[pos] - '0');
-      if (bits > (UINT64_MAX - digit) / 10)
-        return Layout{};
-      bits = bits * 10 + digit;
-    }
-    const std::string_view suffix = typeName.substr(pos);
-    for (const Suffix &entry : kSuffixes) {
-      if (suffix == entry.text)
-        return Layout{prefix.kind, entry.components, bits / 8};
-    }
-    return Layout{};
-  }
-  return Layout{};
-}
-
 const TypeInfo *typeNamed(std::string_view name)
 {
   const Types &t = types();
@@ -183,16 +128,10 @@ const TypeInfo *typeNamed(std::string_view name)
 
 const TypeInfo *typeOfCode(uint32_t code)
 {
-  const Types &t = types();
-  size_t lo = 0, hi = kTypeCount;
-  while (lo < hi) {
-    const size_t mid = (lo + hi) / 2;
-    if (t.byCode[mid].code < code)
-      lo = mid + 1;
-    else
-      hi = mid;
-  }
-  return lo < kTypeCount && t.byCode[lo].code == code ? &t.byCode[lo] : nullptr;
+  if (code == 0)
+    return &types().byCode[0];
+  const TypeRow *row = typeRowOf(code);
+  return row ? &types().byCode[size_t(row - typeRows) + 1] : nullptr;
 }
 
 const char *typeNameOf(uint32_t code)
@@ -201,9 +140,20 @@ const char *typeNameOf(uint32_t code)
   return info ? info->name : "ANARI_UNKNOWN";
 }
 
-bool isObjectTypeCode(uint32_t code)
+const TypeInfo *objectTypeOfIdPrefix(std::string_view prefix)
 {
-  return code >= 502 && code <= 519;
+  const Types &t = types();
+  for (size_t i = 0; i < t.objectCount; ++i) {
+    if (prefix == t.objects[i]->idPrefix)
+      return t.objects[i];
+  }
+  return nullptr;
+}
+
+Layout layoutOfName(std::string_view typeName)
+{
+  const TypeInfo *info = typeNamed(typeName);
+  return info ? info->layout : Layout{};
 }
 
 ValueForm parameterForm(const TypeInfo &type)
@@ -218,7 +168,7 @@ ValueForm parameterForm(const TypeInfo &type)
   default:
     break;
   }
-  if (isObjectTypeCode(type.code))
+  if (type.isObject())
     return ValueForm::Reference;
   return type.layout.kind != Layout::Other ? ValueForm::Element
                                            : ValueForm::Opaque;
@@ -226,7 +176,7 @@ ValueForm parameterForm(const TypeInfo &type)
 
 ValueForm elementForm(const TypeInfo &type)
 {
-  if (isObjectTypeCode(type.code))
+  if (type.isObject())
     return ValueForm::Reference;
   return type.layout.kind != Layout::Other ? ValueForm::Element
                                            : ValueForm::Opaque;
@@ -269,17 +219,9 @@ std::string componentText(const ComponentValue &value)
 void appendTupleText(std::string &out, const ComponentValue *values,
                      size_t count)
 {
-  if (count == 1) {
-    appendComponentText(out, values[0]);
-    return;
-  }
-  out.push_back('(');
-  for (size_t i = 0; i < count; ++i) {
-    if (i > 0)
-      out += ", ";
-    appendComponentText(out, values[i]);
-  }
-  out.push_back(')');
+  appendTuple(out, count, [values](std::string &text, uint64_t i) {
+    appendComponentText(text, values[i]);
+  });
 }
 
 std::string tupleText(const ComponentValue *values, size_t count)
@@ -592,38 +534,6 @@ bool isElementText(const Layout &layout, std::string_view text)
 
 namespace {
 
-// The half-precision bits of a float; exact for every value a half holds,
-// rounded to nearest even otherwise.
-uint16_t halfBits(float value)
-{
-  uint32_t bits;
-  std::memcpy(&bits, &value, sizeof(bits));
-  const uint16_t sign = static_cast<uint16_t>((bits >> 16) & 0x8000u);
-  if (std::isnan(value))
-    return static_cast<uint16_t>(sign | 0x7e00u);
-  const float magnitude = std::fabs(value);
-  if (magnitude == 0.0f)
-    return sign;
-  if (std::isinf(magnitude) || magnitude >= 65520.0f)
-    return static_cast<uint16_t>(sign | 0x7c00u);
-  int exponent = 0;
-  std::frexp(magnitude, &exponent); // magnitude = m * 2^exponent, m in [0.5, 1)
-  // Below the smallest normal half the step is 2^-24.
-  const int shift = exponent - 1 < -14 ? 24 : 10 - (exponent - 1);
-  const float scaled = std::nearbyint(std::ldexp(magnitude, shift));
-  uint32_t mantissa = static_cast<uint32_t>(scaled);
-  if (exponent - 1 < -14)
-    return static_cast<uint16_t>(sign | mantissa);
-  uint32_t biased = static_cast<uint32_t>(exponent - 1 + 15);
-  if (mantissa >= 2048u) { // rounding carried into the next power of two
-    mantissa >>= 1;
-    ++biased;
-  }
-  if (biased >= 31)
-    return static_cast<uint16_t>(sign | 0x7c00u);
-  return static_cast<uint16_t>(sign | (biased << 10) | (mantissa & 0x3ffu));
-}
-
 template <typename T> void storeRaw(uint8_t *p, T value)
 {
   std::memcpy(p, &value, sizeof(T));
@@ -815,6 +725,27 @@ struct IdBytes
 constexpr IdBytes kIdBytes;
 
 } // namespace
+
+void appendObjectId(std::string &out, const char *idPrefix, uint64_t ordinal)
+{
+  out += idPrefix;
+  out.push_back('@');
+  char digits[24];
+  const std::to_chars_result r =
+      std::to_chars(digits, digits + sizeof(digits), ordinal);
+  out.append(digits, r.ptr);
+}
+
+std::string_view idPrefixOfId(std::string_view id)
+{
+  return id.substr(0, id.find('@'));
+}
+
+std::string_view ordinalOfId(std::string_view id)
+{
+  const size_t at = id.find('@');
+  return at == std::string_view::npos ? std::string_view() : id.substr(at + 1);
+}
 
 bool isObjectIdText(std::string_view text)
 {

@@ -1,7 +1,7 @@
 #include "FuzzInput.h"
 
 #include "capture_text/BlobName.h"
-#include "capture_text/TypeTable.h"
+#include "capture_text/ValueCodec.h"
 #include "velcomp/CaptureModel.h"
 
 #include <anari/frontend/type_utility.h>
@@ -26,13 +26,11 @@ constexpr uint64_t kMaxFittedBytes = uint64_t(1) << 16;
 
 bool typeCode(std::string_view name, uint32_t &code)
 {
-  for (const capture_text::TypeEntry &t : capture_text::typeTable) {
-    if (name == t.name) {
-      code = static_cast<uint32_t>(t.code);
-      return true;
-    }
-  }
-  return false;
+  const capture_text::TypeInfo *info = capture_text::typeNamed(name);
+  if (!info || info->code == 0) // ANARI_UNKNOWN has no size
+    return false;
+  code = info->code;
+  return true;
 }
 
 uint32_t dimensionsOf(std::string_view blockType)

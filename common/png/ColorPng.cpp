@@ -17,7 +17,7 @@ namespace capture_png {
 
 namespace {
 
-#define CAPTURE_PNG_CODE(name, code, components)                               \
+#define CAPTURE_PNG_CODE(name, code, ...)                                      \
   [[maybe_unused]] constexpr uint32_t code_##name = code;
 CAPTURE_TEXT_TYPE_LIST(CAPTURE_PNG_CODE)
 #undef CAPTURE_PNG_CODE

@@ -384,3 +384,36 @@ TEST(ValueCodec, QuotedStringsReadBackToTheirBytes)
 }
 
 } // namespace
+
+namespace {
+
+// The IDs the writer composes lead the replay back to the object's type:
+// every object type but ANARI_ARRAY, which shares ANARI_OBJECT's prefix and
+// is never the type of a recorded object.
+TEST(ValueCodec, ObjectIdsLeadBackToTheirType)
+{
+  size_t objectTypes = 0;
+  for (const capture_text::TypeRow &row : capture_text::typeRows) {
+    if (!capture_text::isObjectTypeCode(row.code))
+      continue;
+    ++objectTypes;
+    for (const uint64_t ordinal : {uint64_t(0), uint64_t(7), UINT64_MAX}) {
+      std::string id;
+      capture_text::appendObjectId(id, capture_text::idPrefixOf(row.code),
+                                   ordinal);
+      EXPECT_TRUE(capture_text::isObjectIdText(id)) << id;
+      EXPECT_EQ(capture_text::ordinalOfId(id), std::to_string(ordinal)) << id;
+      const TypeInfo *type =
+          capture_text::objectTypeOfIdPrefix(capture_text::idPrefixOfId(id));
+      ASSERT_NE(type, nullptr) << id;
+      EXPECT_EQ(type->code, row.code == 503 ? 502u : row.code) << id;
+    }
+  }
+  EXPECT_EQ(objectTypes, 18u);
+  EXPECT_STREQ(capture_text::idPrefixOf(517), "spatialField");
+  EXPECT_STREQ(capture_text::idPrefixOf(501), "object");
+  EXPECT_EQ(capture_text::objectTypeOfIdPrefix("device"), nullptr);
+  EXPECT_EQ(capture_text::ordinalOfId("warnings"), "");
+}
+
+} // namespace

@@ -6,7 +6,6 @@
 #include "capture_text/ValueCodec.h"
 
 #include <algorithm>
-#include <array>
 #include <cstring>
 #include <functional>
 #include <numeric>
@@ -318,27 +317,6 @@ void *ModelArena::fresh(size_t bytes)
 
 namespace {
 
-constexpr std::array<std::string_view, 18> kObjectTypes{{
-    "ANARI_OBJECT",
-    "ANARI_ARRAY",
-    "ANARI_ARRAY1D",
-    "ANARI_ARRAY2D",
-    "ANARI_ARRAY3D",
-    "ANARI_CAMERA",
-    "ANARI_FRAME",
-    "ANARI_GEOMETRY",
-    "ANARI_GROUP",
-    "ANARI_INSTANCE",
-    "ANARI_LIGHT",
-    "ANARI_MATERIAL",
-    "ANARI_RENDERER",
-    "ANARI_SURFACE",
-    "ANARI_SAMPLER",
-    "ANARI_SPATIAL_FIELD",
-    "ANARI_VOLUME",
-    "ANARI_WORLD",
-}};
-
 bool isDigit(char c)
 {
   return c >= '0' && c <= '9';
@@ -359,6 +337,7 @@ struct ObjectTypeKey
 {
   size_t size;
   uint64_t last;
+  const char *name;
 };
 
 uint64_t lastEightBytes(std::string_view name)
@@ -368,12 +347,25 @@ uint64_t lastEightBytes(std::string_view name)
   return last;
 }
 
-const std::array<ObjectTypeKey, kObjectTypes.size()> &objectTypeKeys()
+struct ObjectTypeKeys
 {
-  static const auto keys = [] {
-    std::array<ObjectTypeKey, kObjectTypes.size()> made{};
-    for (size_t i = 0; i < kObjectTypes.size(); ++i)
-      made[i] = {kObjectTypes[i].size(), lastEightBytes(kObjectTypes[i])};
+  std::vector<ObjectTypeKey> keys;
+  size_t shortest{SIZE_MAX};
+  size_t longest{0};
+};
+
+const ObjectTypeKeys &objectTypeKeys()
+{
+  static const ObjectTypeKeys keys = [] {
+    ObjectTypeKeys made;
+    for (const capture_text::TypeRow &row : capture_text::typeRows) {
+      if (!capture_text::isObjectTypeCode(row.code))
+        continue;
+      const std::string_view name = row.name;
+      made.keys.push_back({name.size(), lastEightBytes(name), row.name});
+      made.shortest = std::min(made.shortest, name.size());
+      made.longest = std::max(made.longest, name.size());
+    }
     return made;
   }();
   return keys;
@@ -385,14 +377,15 @@ bool isObjectType(std::string_view name)
 {
   // Called for every entry, so integers are compared, not texts.
   constexpr std::string_view kPrefix = "ANARI_";
-  if (name.size() < 11 || name.size() > 19 ||
+  const ObjectTypeKeys &known = objectTypeKeys();
+  if (name.size() < known.shortest || name.size() > known.longest ||
       std::memcmp(name.data(), kPrefix.data(), kPrefix.size()) != 0)
     return false;
   const uint64_t last = lastEightBytes(name);
-  for (const ObjectTypeKey &key : objectTypeKeys()) {
+  for (const ObjectTypeKey &key : known.keys) {
     if (key.size == name.size() && key.last == last)
       return name.size() - kPrefix.size() <= 8 ||
-             std::memcmp(name.data(), "ANARI_SPATIAL_FIELD", 19) == 0;
+             std::memcmp(name.data(), key.name, name.size()) == 0;
   }
   return false;
 }

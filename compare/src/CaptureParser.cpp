@@ -281,7 +281,7 @@ private:
       block.hasSubtype = true;
       block.subtype = trimView(header.substr(blank + 1));
     }
-    block.type = block.id.substr(0, block.id.find('@'));
+    block.type = capture_text::idPrefixOfId(block.id);
 
     const BlockKind kind = kindOf(block);
     const bool untypedEntries =

@@ -1,5 +1,6 @@
 #include "Elements.h"
 
+#include "capture_text/HalfFloat.h"
 #include "capture_text/ValueCodec.h"
 
 #include <cmath>
@@ -31,20 +32,6 @@ int64_t readSigned(const uint8_t *p, uint64_t width)
   return int64_t(value);
 }
 
-double halfToDouble(uint16_t bits)
-{
-  const int exponent = (bits >> 10) & 0x1f;
-  const int fraction = bits & 0x3ff;
-  double value;
-  if (exponent == 31)
-    value = fraction == 0 ? INFINITY : NAN;
-  else if (exponent == 0)
-    value = std::ldexp(double(fraction), -24);
-  else
-    value = std::ldexp(double(fraction + 1024), exponent - 25);
-  return (bits & 0x8000) ? -value : value;
-}
-
 double readFloat(const uint8_t *p, uint64_t width)
 {
   if (width == 8) {
@@ -59,7 +46,8 @@ double readFloat(const uint8_t *p, uint64_t width)
   }
   // Half precision; a component narrower than two bytes (only from a
   // nonsense type name) supplies what it has.
-  return halfToDouble(uint16_t(readUnsigned(p, width < 2 ? width : 2)));
+  return capture_text::halfToDouble(
+      uint16_t(readUnsigned(p, width < 2 ? width : 2)));
 }
 
 } // namespace
@@ -73,21 +61,8 @@ ElementLayout elementLayoutOf(std::string_view typeName)
     result.layout = Layout{Layout::Int, 1, 4};
     return result;
   }
-  static const char *const kPointerTypes[] = {"ANARI_STRING",
-                                              "ANARI_VOID_POINTER",
-                                              "ANARI_STRING_LIST",
-                                              "ANARI_DATA_TYPE_LIST",
-                                              "ANARI_PARAMETER_LIST",
-                                              "ANARI_FUNCTION_POINTER",
-                                              "ANARI_MEMORY_DELETER",
-                                              "ANARI_STATUS_CALLBACK",
-                                              "ANARI_FRAME_COMPLETION_CALLBACK",
-                                              "ANARI_LIBRARY",
-                                              "ANARI_DEVICE"};
-  for (const char *name : kPointerTypes) {
-    if (typeName == name)
-      result.opaque = true;
-  }
+  const capture_text::TypeInfo *type = capture_text::typeNamed(typeName);
+  result.opaque = type && type->isPointerOrHandle();
   return result;
 }
 
@@ -166,26 +141,26 @@ std::string Elements::text(uint64_t index) const
   std::vector<Scalar> values;
   components(index, values);
   std::string text;
-  for (size_t k = 0; k < values.size(); ++k) {
-    if (k > 0)
-      text += ", ";
-    switch (layout.kind) {
-    case Layout::Bool:
-      text += values[k].uintValue != 0 ? "true" : "false";
-      break;
-    case Layout::Int:
-      text += std::to_string(values[k].intValue);
-      break;
-    case Layout::Float:
-      text +=
-          detail::formatFloat(values[k].floatValue, layout.componentBytes == 8);
-      break;
-    default:
-      text += std::to_string(values[k].uintValue);
-      break;
-    }
-  }
-  return values.size() >= 2 ? "(" + text + ")" : text;
+  if (values.empty())
+    return text;
+  // A blob's element reads as the writer writes it; any kind but these
+  // three is read as unsigned.
+  const Layout::Kind kind = layout.kind == Layout::Bool ||
+                                    layout.kind == Layout::Int ||
+                                    layout.kind == Layout::Float
+                                ? layout.kind
+                                : Layout::UInt;
+  capture_text::appendTuple(text, values.size(),
+                            [&](std::string &out, uint64_t k) {
+                              capture_text::ComponentValue v;
+                              v.kind = kind;
+                              v.componentBytes = layout.componentBytes;
+                              v.floatValue = values[k].floatValue;
+                              v.intValue = values[k].intValue;
+                              v.uintValue = values[k].uintValue;
+                              capture_text::appendComponentText(out, v);
+                            });
+  return text;
 }
 
 } // namespace anari::velcomp

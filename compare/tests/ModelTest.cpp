@@ -19,7 +19,7 @@ class LayoutOf : public testing::TestWithParam<LayoutCase>
 {
 };
 
-TEST_P(LayoutOf, FollowsPrefixWidthAndSuffix)
+TEST_P(LayoutOf, IsTheLayoutOfTheTypeNamed)
 {
   const Layout got = layoutOf(GetParam().name);
   EXPECT_EQ(got.kind, GetParam().expected.kind) << GetParam().name;
@@ -32,26 +32,27 @@ const Layout kOther{Layout::Other, 0, 0};
 
 INSTANTIATE_TEST_SUITE_P(
     Model, LayoutOf,
-    testing::Values(
-        LayoutCase{"ANARI_FLOAT32_VEC3", {Layout::Float, 3, 4}},
-        LayoutCase{"ANARI_UFIXED8_RGBA_SRGB", {Layout::UInt, 4, 1}},
-        LayoutCase{"ANARI_FLOAT64_BOX2", {Layout::Float, 4, 8}},
-        LayoutCase{"ANARI_INT32", {Layout::Int, 1, 4}},
-        LayoutCase{"ANARI_UINT64_REGION3", {Layout::UInt, 6, 8}},
-        LayoutCase{"ANARI_FIXED16_VEC2", {Layout::Int, 2, 2}},
-        LayoutCase{"ANARI_FLOAT16", {Layout::Float, 1, 2}},
-        LayoutCase{"ANARI_FLOAT32_MAT3x4", {Layout::Float, 12, 4}},
-        LayoutCase{"ANARI_FLOAT32_QUAT_IJKW", {Layout::Float, 4, 4}},
-        LayoutCase{"ANARI_BOOL", {Layout::Bool, 1, 1}},
-        LayoutCase{"ANARI_UINT80000000", {Layout::UInt, 1, 10000000}},
-        LayoutCase{"ANARI_INT18446744073709551615",
-                   {Layout::Int, 1, 2305843009213693951}},
-        LayoutCase{"ANARI_INT18446744073709551616", kOther},
-        LayoutCase{"ANARI_FLOAT32_MAT5", kOther},
-        LayoutCase{"ANARI_FLOAT", kOther},
-        LayoutCase{"ANARI_FLOAT32_vec3", kOther},
-        LayoutCase{"ANARI_STRING", kOther},
-        LayoutCase{"ANARI_GEOMETRY", kOther}, LayoutCase{"", kOther}),
+    testing::Values(LayoutCase{"ANARI_FLOAT32_VEC3", {Layout::Float, 3, 4}},
+                    LayoutCase{"ANARI_UFIXED8_RGBA_SRGB", {Layout::UInt, 4, 1}},
+                    LayoutCase{"ANARI_FLOAT64_BOX2", {Layout::Float, 4, 8}},
+                    LayoutCase{"ANARI_INT32", {Layout::Int, 1, 4}},
+                    LayoutCase{"ANARI_UINT64_REGION3", {Layout::UInt, 6, 8}},
+                    LayoutCase{"ANARI_FIXED16_VEC2", {Layout::Int, 2, 2}},
+                    LayoutCase{"ANARI_FLOAT16", {Layout::Float, 1, 2}},
+                    LayoutCase{"ANARI_FLOAT32_MAT3x4", {Layout::Float, 12, 4}},
+                    LayoutCase{"ANARI_FLOAT32_QUAT_IJKW",
+                               {Layout::Float, 4, 4}},
+                    LayoutCase{"ANARI_BOOL", {Layout::Bool, 1, 1}},
+                    // Names of the pattern that no type has lay out nothing.
+                    LayoutCase{"ANARI_UINT80000000", kOther},
+                    LayoutCase{"ANARI_INT18446744073709551616", kOther},
+                    LayoutCase{"ANARI_FLOAT8", kOther},
+                    LayoutCase{"ANARI_FLOAT32_MAT5", kOther},
+                    LayoutCase{"ANARI_FLOAT", kOther},
+                    LayoutCase{"ANARI_FLOAT32_vec3", kOther},
+                    LayoutCase{"ANARI_STRING", kOther},
+                    LayoutCase{"ANARI_GEOMETRY", kOther},
+                    LayoutCase{"", kOther}),
     [](const auto &info) {
       std::string label = info.param.name;
       return label.empty() ? std::string("empty") : label;

@@ -1,5 +1,7 @@
 #include "core/CaptureDevice.h"
 
+#include "capture_text/InlineLimit.h"
+#include "capture_text/TypeRows.h"
 #include "core/CaptureArrays.h"
 #include "core/DeviceHandles.h"
 #include "core/Object.h"
@@ -48,12 +50,12 @@ private:
 
 bool isObjectType(ANARIDataType type)
 {
-  return type >= ANARI_OBJECT && type <= ANARI_WORLD;
+  return capture_text::isObjectTypeCode(uint32_t(type));
 }
 
 bool isArrayType(ANARIDataType type)
 {
-  return type >= ANARI_ARRAY && type <= ANARI_ARRAY3D;
+  return capture_text::isArrayTypeCode(uint32_t(type));
 }
 
 // helium reads a handle as the address of its BaseObject.
@@ -800,7 +802,8 @@ void CaptureDevice::deviceCommitParameters()
   auto next = std::make_shared<DeviceSettings>();
 
   // Any type other than ANARI_UINT32 falls back to the default.
-  next->inlineArrayLimit = getParam<uint32_t>("inlineArrayLimit", 64u);
+  next->inlineArrayLimit = getParam<uint32_t>(
+      "inlineArrayLimit", capture_text::kDefaultInlineArrayLimit);
   next->captureDir = getParamString("captureDir", "");
 
   std::vector<std::string> &extensions = next->extensions;

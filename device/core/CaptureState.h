@@ -3,6 +3,7 @@
 // The per-device state: settings taken at device commits, the extension list
 // the device reports, frame numbering and one counter per ANARI API function.
 
+#include "capture_text/InlineLimit.h"
 #include "core/CallCounters.h"
 #include "core/RecordedObjects.h"
 #include "core/SceneGate.h"
@@ -79,7 +80,7 @@ using CallCounts = std::vector<std::pair<std::string, uint64_t>>;
 // consistent set however many commits run meanwhile on other threads.
 struct DeviceSettings
 {
-  uint32_t inlineArrayLimit{64};
+  uint32_t inlineArrayLimit{capture_text::kDefaultInlineArrayLimit};
   std::string captureDir;
   std::vector<std::string> extensions; // sorted, no duplicates
   // Pointers into `extensions` plus a terminating null: the answer to the

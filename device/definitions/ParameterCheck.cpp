@@ -3,6 +3,8 @@
 
 #include "DefinitionIndex.h"
 #include "Definitions.h"
+#include "capture_text/TypeRows.h"
+#include "capture_text/Warnings.h"
 #include "valuetext/ValueText.h"
 
 #include <algorithm>
@@ -67,29 +69,13 @@ struct AllowedTypes
   }
 };
 
-std::string quoted(std::string_view text)
-{
-  std::string out;
-  out.reserve(text.size() + 2);
-  out += '"';
-  out += text;
-  out += '"';
-  return out;
-}
-
 std::string wrongTypeWarning(const std::string &id, const std::string &name,
                              ANARIDataType actual, const AllowedTypes &allowed)
 {
-  std::string text = id + ": parameter " + quoted(name) + " has type " +
-                     typeName(actual) + ", expected ";
-  bool first = true;
-  allowed.forEach([&](ANARIDataType type) {
-    if (!first)
-      text += " or ";
-    text += typeName(type);
-    first = false;
-  });
-  return text;
+  std::vector<std::string_view> expected;
+  allowed.forEach(
+      [&](ANARIDataType type) { expected.push_back(typeName(type)); });
+  return capture_text::wrongTypeWarning(id, name, typeName(actual), expected);
 }
 
 bool inList(const char *const *list, const std::string &value)
@@ -108,9 +94,9 @@ bool typeAccepts(ANARIDataType allowed, ANARIDataType actual)
   if (allowed == actual)
     return true;
   if (allowed == ANARI_OBJECT)
-    return actual >= ANARI_OBJECT && actual <= ANARI_WORLD;
+    return capture_text::isObjectTypeCode(uint32_t(actual));
   if (allowed == ANARI_ARRAY)
-    return actual >= ANARI_ARRAY && actual <= ANARI_ARRAY3D;
+    return capture_text::isArrayTypeCode(uint32_t(actual));
   return false;
 }
 
@@ -128,7 +114,7 @@ std::vector<std::string> checkObject(const std::string &id, ANARIDataType type,
   if (subtypes[0]) {
     subtypeKnown = inList(subtypes, subtype);
     if (!subtypeKnown) {
-      warnings.push_back(id + ": unknown subtype " + quoted(subtype));
+      warnings.push_back(capture_text::unknownSubtypeWarning(id, subtype));
       return warnings;
     }
   }
@@ -160,7 +146,8 @@ std::vector<std::string> checkObject(const std::string &id, ANARIDataType type,
         everyObject,
         &name};
     if (allowed.empty()) {
-      found.emplace_back(&name, id + ": unknown parameter " + quoted(name));
+      found.emplace_back(&name,
+                         capture_text::unknownParameterWarning(id, name));
       continue;
     }
     const ANARIDataType actual = param.second.type();

@@ -1,5 +1,6 @@
 #include "ArrayContents.h"
 
+#include "capture_text/TypeRows.h"
 #include "core/CaptureArrays.h"
 
 #include <helium/array/Array2D.h>
@@ -9,7 +10,7 @@ namespace capture_device {
 
 bool isObjectType(ANARIDataType type)
 {
-  return type >= ANARI_OBJECT && type <= ANARI_WORLD;
+  return capture_text::isObjectTypeCode(uint32_t(type));
 }
 
 uint64_t ArrayContents::count() const

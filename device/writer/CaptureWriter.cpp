@@ -2,7 +2,8 @@
 
 #include "ArrayContents.h"
 #include "BlobSummary.h"
-#include "ParameterName.h"
+#include "capture_text/ParameterName.h"
+#include "capture_text/Warnings.h"
 #include "core/CommittedParams.h"
 #include "definitions/Definitions.h"
 #include "frame/AtomicFile.h"
@@ -133,8 +134,8 @@ CaptureResult CaptureWriter::writeCapture(helium::BaseObject *frame)
 
 uint32_t CaptureWriter::nextOrdinal(ANARIDataType type)
 {
-  if (type >= ANARI_LIBRARY && type <= ANARI_WORLD)
-    return objectTypeCounters[type - ANARI_LIBRARY]++;
+  if (const capture_text::TypeRow *row = capture_text::typeRowOf(type))
+    return rowTypeCounters[size_t(row - capture_text::typeRows)]++;
   return otherTypeCounters[type]++;
 }
 
@@ -180,7 +181,7 @@ void CaptureWriter::collectObject(helium::BaseObject *root)
     node.type = p.object->type();
     node.ordinal = nextOrdinal(node.type);
     // One cast per object: only objects of an array type can be arrays.
-    if (node.type >= ANARI_ARRAY && node.type <= ANARI_ARRAY3D)
+    if (capture_text::isArrayTypeCode(node.type))
       node.array = dynamic_cast<const helium::Array *>(p.object);
     if (node.array == nullptr)
       node.committed = dynamic_cast<const CommittedParams *>(p.object);
@@ -291,9 +292,8 @@ void CaptureWriter::writeBlocks()
 
 void CaptureWriter::appendId(BlockOut &out, const Node &node) const
 {
-  out.text += objectTypeName(node.type);
-  out.text += '@';
-  appendDecimal(out.text, node.ordinal);
+  capture_text::appendObjectId(out.text, objectTypeName(node.type),
+                               node.ordinal);
 }
 
 // The text walks the references in the order the collection did; the
@@ -310,9 +310,8 @@ void CaptureWriter::appendTarget(BlockOut &out, const Node &node,
 
 std::string CaptureWriter::idText(const Node &node) const
 {
-  std::string id = objectTypeName(node.type);
-  id += '@';
-  appendDecimal(id, node.ordinal);
+  std::string id;
+  capture_text::appendObjectId(id, objectTypeName(node.type), node.ordinal);
   return id;
 }
 
@@ -336,10 +335,10 @@ void CaptureWriter::writeObject(BlockOut &out, const Node &node) const
   for (uint32_t i = 0; i < node.paramCount; ++i) {
     const Param *p = work.sortedParams[node.firstParam + i];
     out.text += "  ";
-    if (isOrdinaryParameterName(p->first))
+    if (capture_text::isOrdinaryParameterName(p->first))
       out.text += p->first;
     else
-      out.text += parameterNameText(p->first);
+      out.text += capture_text::parameterNameText(p->first);
     out.text += ' ';
     out.text += typeName(p->second.type());
     out.text += ' ';
@@ -398,9 +397,7 @@ void CaptureWriter::writeParameterValue(BlockOut &out, const Node &node,
     out.text += typeName(ANARIDataType(stored));
   } else if (type == ANARI_STRING) {
     out.text += quoteString(value.getString());
-  } else if (type == ANARI_VOID_POINTER ||
-             (type >= ANARI_FUNCTION_POINTER &&
-              type <= ANARI_FRAME_COMPLETION_CALLBACK)) {
+  } else if (capture_text::isPointerOrHandleCode(type)) {
     out.text += "<opaque>";
   } else if (isObjectType(type)) {
     if (objectOf(value) != nullptr)
@@ -420,12 +417,9 @@ void CaptureWriter::writeArray(BlockOut &out, const Node &node) const
   const ANARIDataType type = contents.elementType;
 
   if (array.isMapped())
-    out.warnings.push_back(idText(node) +
-                           ": array is still mapped at render time");
+    out.warnings.push_back(capture_text::mappedArrayWarning(idText(node)));
   if (contents.elementsLost)
-    out.warnings.push_back(idText(node) +
-                           ": the elements of the active range are "
-                           "no longer available");
+    out.warnings.push_back(capture_text::lostElementsWarning(idText(node)));
 
   appendId(out, node);
   out.text += " {\n  elementType ";

@@ -6,6 +6,8 @@
 
 #include "BlobCache.h"
 #include "PointerIndex.h"
+#include "capture_text/InlineLimit.h"
+#include "capture_text/TypeRows.h"
 
 #include <anari/anari.h>
 
@@ -32,7 +34,7 @@ struct ArrayContents;
 
 struct CaptureSettings
 {
-  uint64_t inlineArrayLimit{64};
+  uint64_t inlineArrayLimit{capture_text::kDefaultInlineArrayLimit};
   std::vector<std::string> extensions;                 // sorted, no duplicates
   std::vector<std::pair<std::string, uint64_t>> calls; // sorted by name
   // Copy the bytes of every blob read in this render (CaptureResult::copies),
@@ -158,7 +160,7 @@ private:
   std::vector<std::string> warnings;
   WriterScratch ownScratch;
   WriterScratch &work;
-  std::array<uint32_t, ANARI_WORLD - ANARI_LIBRARY + 1> objectTypeCounters{};
+  std::array<uint32_t, capture_text::typeRowCount> rowTypeCounters{};
   std::map<int, uint32_t> otherTypeCounters;
 };
 

@@ -4,11 +4,14 @@
 #include "CSource.h"
 #include "OutputFile.h"
 #include "ValueDecoding.h"
+#include "capture_text/TypeTable.h"
+#include "capture_text/ValueCodec.h"
 
 #include "velcomp/CaptureModel.h"
 
 #include <algorithm>
 #include <cstring>
+#include <map>
 #include <set>
 #include <sstream>
 
@@ -26,44 +29,30 @@ struct HandleKind
   bool hasSubtype;
 };
 
+// The handle type of a create function's result: anariNewCamera gives an
+// ANARICamera.
+std::string handleTypeOf(const char *creator)
+{
+  constexpr std::string_view kNew = "anariNew";
+  return "ANARI" + std::string(std::string_view(creator).substr(kNew.size()));
+}
+
 HandleKind handleKind(ANARIDataType type)
 {
-  switch (type) {
-  case ANARI_ARRAY1D:
-    return {"array1d", "ANARIArray1D", "anariNewArray1D", false};
-  case ANARI_ARRAY2D:
-    return {"array2d", "ANARIArray2D", "anariNewArray2D", false};
-  case ANARI_ARRAY3D:
-    return {"array3d", "ANARIArray3D", "anariNewArray3D", false};
-  case ANARI_CAMERA:
-    return {"camera", "ANARICamera", "anariNewCamera", true};
-  case ANARI_FRAME:
-    return {"frame", "ANARIFrame", "anariNewFrame", false};
-  case ANARI_GEOMETRY:
-    return {"geometry", "ANARIGeometry", "anariNewGeometry", true};
-  case ANARI_GROUP:
-    return {"group", "ANARIGroup", "anariNewGroup", false};
-  case ANARI_INSTANCE:
-    return {"instance", "ANARIInstance", "anariNewInstance", true};
-  case ANARI_LIGHT:
-    return {"light", "ANARILight", "anariNewLight", true};
-  case ANARI_MATERIAL:
-    return {"material", "ANARIMaterial", "anariNewMaterial", true};
-  case ANARI_RENDERER:
-    return {"renderer", "ANARIRenderer", "anariNewRenderer", true};
-  case ANARI_SURFACE:
-    return {"surface", "ANARISurface", "anariNewSurface", false};
-  case ANARI_SAMPLER:
-    return {"sampler", "ANARISampler", "anariNewSampler", true};
-  case ANARI_SPATIAL_FIELD:
-    return {"spatialField", "ANARISpatialField", "anariNewSpatialField", true};
-  case ANARI_VOLUME:
-    return {"volume", "ANARIVolume", "anariNewVolume", true};
-  case ANARI_WORLD:
-    return {"world", "ANARIWorld", "anariNewWorld", false};
-  default:
-    return {"object", "ANARIObject", nullptr, false};
-  }
+  const capture_text::TypeInfo *info = capture_text::typeOfCode(uint32_t(type));
+  if (!info || !info->createFunction)
+    return {capture_text::idPrefixOf(uint32_t(type)), "ANARIObject", nullptr,
+            false};
+  static const auto handleTypes = [] {
+    std::map<std::string_view, std::string> made;
+    for (const capture_text::TypeRow &row : capture_text::typeRows) {
+      if (row.createFunction)
+        made.emplace(row.createFunction, handleTypeOf(row.createFunction));
+    }
+    return made;
+  }();
+  return {info->idPrefix, handleTypes.at(info->createFunction).c_str(),
+          info->createFunction, capture_text::createTakesSubtype(type)};
 }
 
 // "geometry_3" for geometry@3; objects without a usable ordinal are named by
@@ -71,9 +60,7 @@ HandleKind handleKind(ANARIDataType type)
 std::string variableName(const PlanObject &o, size_t index)
 {
   const HandleKind kind = handleKind(o.type);
-  const size_t at = o.id.find('@');
-  const std::string ordinal =
-      at == std::string::npos ? std::string() : o.id.substr(at + 1);
+  const std::string ordinal(capture_text::ordinalOfId(o.id));
   const bool usable =
       kind.creator != nullptr && !ordinal.empty() && ordinal.size() <= 20 &&
       ordinal.find_first_not_of("0123456789") == std::string::npos;
@@ -83,8 +70,8 @@ std::string variableName(const PlanObject &o, size_t index)
 
 Layout layoutOfCode(ANARIDataType type)
 {
-  const char *name = typeNameOf(type);
-  return name ? anari::velcomp::detail::layoutOf(name) : Layout{};
+  const capture_text::TypeInfo *info = capture_text::typeOfCode(uint32_t(type));
+  return info ? info->layout : Layout{};
 }
 
 // Objects per build function: small functions keep the compiler fast on

@@ -1,6 +1,7 @@
 #include "capture_replay/Replay.h"
 
 #include "ValueDecoding.h"
+#include "capture_text/TypeList.h"
 
 #include <capture_png/ColorPng.h>
 
@@ -24,6 +25,27 @@ void onStatus(const void *userData, ANARIDevice, ANARIObject, ANARIDataType,
 template <typename Handle> Handle as(ANARIObject o)
 {
   return static_cast<Handle>(o);
+}
+
+// An object made by the create function of its type's row, by the
+// function's signature; arrays are made from their data (createArray), and a
+// type without a create function makes nothing.
+template <typename Handle>
+ANARIObject created(Handle (*create)(ANARIDevice, const char *),
+                    ANARIDevice device, const char *subtype)
+{
+  return create(device, subtype);
+}
+template <typename Handle>
+ANARIObject created(Handle (*create)(ANARIDevice), ANARIDevice device,
+                    const char *)
+{
+  return create(device);
+}
+template <typename Create>
+ANARIObject created(Create, ANARIDevice, const char *)
+{
+  return nullptr;
 }
 
 std::string describe(const PlanObject &o)
@@ -135,36 +157,16 @@ private:
   ANARIObject newObject(const PlanObject &o)
   {
     const char *subtype = o.subtype.c_str();
+#define CAPTURE_REPLAY_NEW(name, code, kind, components, bytes, role, prefix,  \
+                           create)                                             \
+  case name:                                                                   \
+    return created(create, m_device, subtype);
     switch (o.type) {
-    case ANARI_CAMERA:
-      return anariNewCamera(m_device, subtype);
-    case ANARI_FRAME:
-      return anariNewFrame(m_device);
-    case ANARI_GEOMETRY:
-      return anariNewGeometry(m_device, subtype);
-    case ANARI_GROUP:
-      return anariNewGroup(m_device);
-    case ANARI_INSTANCE:
-      return anariNewInstance(m_device, subtype);
-    case ANARI_LIGHT:
-      return anariNewLight(m_device, subtype);
-    case ANARI_MATERIAL:
-      return anariNewMaterial(m_device, subtype);
-    case ANARI_RENDERER:
-      return anariNewRenderer(m_device, subtype);
-    case ANARI_SURFACE:
-      return anariNewSurface(m_device);
-    case ANARI_SAMPLER:
-      return anariNewSampler(m_device, subtype);
-    case ANARI_SPATIAL_FIELD:
-      return anariNewSpatialField(m_device, subtype);
-    case ANARI_VOLUME:
-      return anariNewVolume(m_device, subtype);
-    case ANARI_WORLD:
-      return anariNewWorld(m_device);
+      CAPTURE_TEXT_TYPE_LIST(CAPTURE_REPLAY_NEW)
     default:
       return nullptr;
     }
+#undef CAPTURE_REPLAY_NEW
   }
 
   ANARIObject handleOf(size_t index) const
@@ -241,7 +243,7 @@ private:
   bool create(size_t index)
   {
     const PlanObject &o = m_plan.objects[index];
-    if (o.type == ANARI_OBJECT)
+    if (!hasCreateFunction(o.type))
       return true; // told as skipped; references to it stay null
     ANARIObject handle =
         isArrayType(o.type) ? createArray(o.array) : newObject(o);

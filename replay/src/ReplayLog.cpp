@@ -1,6 +1,7 @@
 #include "capture_replay/Replay.h"
 
 #include "capture_text/PrintableText.h"
+#include "capture_text/ValueCodec.h"
 
 namespace capture_replay {
 
@@ -11,12 +12,14 @@ namespace {
 std::string messageKind(const std::string &text)
 {
   const size_t colon = text.find(": ");
-  const size_t at = text.find('@');
-  if (colon == std::string::npos || at == std::string::npos || at > colon ||
-      text.find(' ') < colon)
+  if (colon == std::string::npos)
     return text;
-  for (size_t i = at + 1; i < colon; ++i) {
-    if (text[i] < '0' || text[i] > '9')
+  const std::string_view id = std::string_view(text).substr(0, colon);
+  if (id.find('@') == std::string_view::npos ||
+      id.find(' ') != std::string_view::npos)
+    return text;
+  for (const char c : capture_text::ordinalOfId(id)) {
+    if (c < '0' || c > '9')
       return text;
   }
   return text.substr(colon + 2);

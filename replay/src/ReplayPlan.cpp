@@ -6,6 +6,9 @@
 #include "BlobFile.h"
 #include "ValueDecoding.h"
 #include "capture_text/BlobName.h"
+#include "capture_text/InlineLimit.h"
+#include "capture_text/ValueCodec.h"
+#include "capture_text/Warnings.h"
 
 #include "velcomp/Capture.h"
 #include "velcomp/CaptureModel.h"
@@ -28,31 +31,21 @@ using anari::velcomp::detail::Block;
 using anari::velcomp::detail::Entry;
 using anari::velcomp::detail::Model;
 
-constexpr std::string_view kMappedWarning =
-    ": array is still mapped at render time";
-
 // The ANARI type of an object block, by the prefix of its ID; ANARI_OBJECT
 // for a prefix no object type has.
 ANARIDataType objectTypeOfBlock(std::string_view type)
 {
-  static const std::map<std::string_view, ANARIDataType> types = {
-      {"array1d", ANARI_ARRAY1D},   {"array2d", ANARI_ARRAY2D},
-      {"array3d", ANARI_ARRAY3D},   {"camera", ANARI_CAMERA},
-      {"frame", ANARI_FRAME},       {"geometry", ANARI_GEOMETRY},
-      {"group", ANARI_GROUP},       {"instance", ANARI_INSTANCE},
-      {"light", ANARI_LIGHT},       {"material", ANARI_MATERIAL},
-      {"renderer", ANARI_RENDERER}, {"surface", ANARI_SURFACE},
-      {"sampler", ANARI_SAMPLER},   {"spatialField", ANARI_SPATIAL_FIELD},
-      {"volume", ANARI_VOLUME},     {"world", ANARI_WORLD}};
-  const auto found = types.find(type);
-  return found != types.end() ? found->second : ANARI_OBJECT;
+  const capture_text::TypeInfo *info = capture_text::objectTypeOfIdPrefix(type);
+  return info ? ANARIDataType(info->code) : ANARI_OBJECT;
 }
 
+// Values that are addresses in the recording process, told apart from the
+// other opaque values in what the replay reports.
 bool isPointerType(ANARIDataType type)
 {
-  return type == ANARI_VOID_POINTER ||
-         (type >= ANARI_FUNCTION_POINTER &&
-          type <= ANARI_FRAME_COMPLETION_CALLBACK);
+  const capture_text::TypeRole role = capture_text::roleOfCode(uint32_t(type));
+  return role == capture_text::TypeRole::Pointer ||
+         role == capture_text::TypeRole::Function;
 }
 
 class PlanBuilder
@@ -93,11 +86,12 @@ private:
   {
     for (const Entry &e : m_model.warnings.entries) {
       const std::optional<std::string> text = unquote(e.value);
-      if (!text || text->size() <= kMappedWarning.size() ||
-          text->compare(text->size() - kMappedWarning.size(),
-                        kMappedWarning.size(), kMappedWarning) != 0)
+      if (!text)
         continue;
-      m_mapped.insert(text->substr(0, text->size() - kMappedWarning.size()));
+      const std::optional<capture_text::Warning> warning =
+          capture_text::readWarning(*text);
+      if (warning && warning->kind == capture_text::WarningKind::MappedArray)
+        m_mapped.insert(std::string(warning->objectId));
     }
   }
 
@@ -118,7 +112,7 @@ private:
 
   void findInlineArrayLimit()
   {
-    constexpr uint64_t kDefaultLimit = 64;
+    constexpr uint64_t kDefaultLimit = capture_text::kDefaultInlineArrayLimit;
     uint64_t largestInline = 0;
     uint64_t smallestBlob = UINT64_MAX;
     for (const PlanObject &o : m_objects) {
@@ -152,7 +146,7 @@ private:
   {
     object.id = std::string(block.id);
     object.type = objectTypeOfBlock(block.type);
-    if (object.type == ANARI_OBJECT)
+    if (!hasCreateFunction(object.type))
       skip("an object of a type without a creation function", object.id);
     if (isArrayType(object.type))
       return decodeArray(block, object, error);
@@ -492,8 +486,8 @@ private:
 
 bool isArrayType(ANARIDataType type)
 {
-  return type == ANARI_ARRAY1D || type == ANARI_ARRAY2D ||
-         type == ANARI_ARRAY3D;
+  return capture_text::isArrayTypeCode(uint32_t(type)) &&
+         hasCreateFunction(type);
 }
 
 bool loadPlan(const std::string &capturePath, Plan &plan, std::string &error,

@@ -1,5 +1,6 @@
 #include "ValueDecoding.h"
 
+#include "capture_text/ParameterName.h"
 #include "capture_text/ValueCodec.h"
 
 #include <anari/frontend/type_utility.h>
@@ -36,14 +37,21 @@ std::optional<std::string> unquote(std::string_view text)
 
 std::optional<std::string> parameterName(std::string_view text)
 {
-  if (!text.empty() && text.front() == '"')
-    return unquote(text);
-  return std::string(text);
+  std::string name;
+  if (!capture_text::readParameterName(text, name))
+    return std::nullopt;
+  return name;
 }
 
 bool isObjectTypeCode(ANARIDataType type)
 {
   return capture_text::isObjectTypeCode(uint32_t(type));
+}
+
+bool hasCreateFunction(ANARIDataType type)
+{
+  const capture_text::TypeInfo *info = capture_text::typeOfCode(uint32_t(type));
+  return info && info->createFunction;
 }
 
 namespace {

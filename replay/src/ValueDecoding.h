@@ -45,4 +45,8 @@ bool hasElementText(ANARIDataType type);
 // True for ANARI_OBJECT through ANARI_WORLD.
 bool isObjectTypeCode(ANARIDataType type);
 
+// True for the object types that a function of the API creates: not
+// ANARI_OBJECT, ANARI_ARRAY nor any type that is no object type.
+bool hasCreateFunction(ANARIDataType type);
+
 } // namespace capture_replay

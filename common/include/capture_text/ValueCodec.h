@@ -14,6 +14,7 @@
 
 #include "capture_text/FloatText.h"
 #include "capture_text/Layout.h"
+#include "capture_text/TypeRows.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -30,7 +31,17 @@ struct TypeInfo
   uint32_t code;
   const char *name;
   uint64_t components;
-  Layout layout; // by layoutOfName; Other for types without numeric layout
+  Layout layout; // Other (0, 0) for types without numeric layout
+  TypeRole role;
+  const char *idPrefix;       // null for a type that is no object type
+  const char *createFunction; // null when no function creates one
+
+  bool isObject() const
+  {
+    return role == TypeRole::Object || role == TypeRole::Array;
+  }
+  bool isArray() const { return role == TypeRole::Array; }
+  bool isPointerOrHandle() const { return isPointerOrHandleRole(role); }
 };
 
 // The type of a type-name text, or null for a name no capture holds.
@@ -41,14 +52,12 @@ const TypeInfo *typeNamed(std::string_view name);
 const TypeInfo *typeOfCode(uint32_t code);
 // The type-name text of a code; "ANARI_UNKNOWN" for a code without one.
 const char *typeNameOf(uint32_t code);
+// The object type whose IDs have the prefix, or null: "object" is
+// ANARI_OBJECT's.
+const TypeInfo *objectTypeOfIdPrefix(std::string_view prefix);
 
-// ANARI_OBJECT through ANARI_WORLD.
-bool isObjectTypeCode(uint32_t code);
-
-// The element layout a type name spells: "ANARI_BOOL" is Bool, 1 of 1
-// byte; a name of a float or integer prefix, a bit width and a known
-// suffix ("ANARI_FLOAT32_VEC3") is that kind with the suffix's components
-// of width / 8 bytes; any other name is Other.
+// The element layout of a type-name text: the layout of its row, Other
+// for a name without one.
 Layout layoutOfName(std::string_view typeName);
 
 // How a value of a type is written.
@@ -84,6 +93,24 @@ struct ComponentValue
 // "true"/"false" for Bool, "<opaque>" for Other.
 void appendComponentText(std::string &out, const ComponentValue &value);
 std::string componentText(const ComponentValue &value);
+// A tuple of count parts: the one part alone, else "(" the parts separated
+// by ", " ")". appendPart(out, i) appends the text of part i.
+template <typename AppendPart>
+void appendTuple(std::string &out, uint64_t count, AppendPart &&appendPart)
+{
+  if (count == 1) {
+    appendPart(out, uint64_t(0));
+    return;
+  }
+  out.push_back('(');
+  for (uint64_t i = 0; i < count; ++i) {
+    if (i > 0)
+      out += ", ";
+    appendPart(out, i);
+  }
+  out.push_back(')');
+}
+
 // The bare text of one value; "(a, b, ...)" for any other count.
 std::string tupleText(const ComponentValue *values, size_t count);
 void appendTupleText(std::string &out, const ComponentValue *values,
@@ -156,6 +183,14 @@ bool readQuoted(std::string_view text, std::string *out);
 
 
 // ------------------------------------------------------------- references
+
+// The ID the device gives the object of the ordinal among those of its
+// type: the type's ID prefix, '@' and the ordinal in decimal ("camera@0").
+void appendObjectId(std::string &out, const char *idPrefix, uint64_t ordinal);
+// The text before the first '@' of an ID, and the text after it (empty
+// when the ID holds no '@').
+std::string_view idPrefixOfId(std::string_view id);
+std::string_view ordinalOfId(std::string_view id);
 
 // An object ID as a block header holds one: a '@' and no blank or control
 // byte. The IDs the device writes are type@n.

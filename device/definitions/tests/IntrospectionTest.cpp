@@ -1,6 +1,7 @@
 // The answers of the three introspection queries.
 
 #include "CaptureFixture.h"
+#include "capture_text/InlineLimit.h"
 
 #include <gtest/gtest.h>
 
@@ -494,7 +495,7 @@ TEST_F(Introspection, DefaultsAreValuesOfTheParameterType)
                                                "inlineArrayLimit", ANARI_UINT32,
                                                "default", ANARI_UINT32),
                                1),
-            std::vector<uint32_t>{64});
+            std::vector<uint32_t>{capture_text::kDefaultInlineArrayLimit});
   EXPECT_EQ(valuesAt<uint32_t>(parameterInfoOf(ANARI_FRAME, nullptr,
                                                "capture.cellSize", ANARI_UINT32,
                                                "default", ANARI_UINT32),

@@ -14,23 +14,48 @@ using namespace capture_device;
 
 namespace {
 
-// The codec reads values by the layout it finds from a type name; the
-// device writes them by the layout of the type's code and the SDK's sizes.
-TEST(TypeName, TheCodecLaysOutEveryTypeAsTheDeviceWritesIt)
+// Every row of the type table lays a value out in the bytes the SDK gives
+// the type, so the writer reads and the replay builds values of the size
+// the application passes.
+TEST(TypeTable, EveryRowHasTheSizeOfItsTypeInTheSdk)
 {
-  for (const capture_text::TypeEntry &e : capture_text::typeTable) {
-    const capture_text::TypeInfo *info = capture_text::typeNamed(e.name);
-    ASSERT_NE(info, nullptr) << e.name;
-    EXPECT_EQ(info->code, uint32_t(e.code)) << e.name;
-    const Layout device = layoutOfType(e.code);
-    EXPECT_EQ(info->layout.kind, device.kind) << e.name;
-    if (device.kind != Layout::Other) {
-      EXPECT_EQ(info->layout.components, device.components) << e.name;
-      EXPECT_EQ(info->layout.components * info->layout.componentBytes,
-                anariSizeOf(e.code))
-          << e.name;
+  for (const capture_text::TypeRow &row : capture_text::typeRows) {
+    EXPECT_EQ(row.components * row.componentBytes,
+              anari::sizeOf(ANARIDataType(row.code)))
+        << row.name;
+    const Layout layout = layoutOfType(ANARIDataType(row.code));
+    if (row.kind == Layout::Other) {
+      EXPECT_EQ(layout, Layout{}) << row.name;
+    } else {
+      EXPECT_EQ(row.components, anari::componentsOf(ANARIDataType(row.code)))
+          << row.name;
+      EXPECT_EQ(layout, (Layout{row.kind, row.components, row.componentBytes}))
+          << row.name;
     }
   }
+}
+
+// Object types, and only they, have an ID prefix; the SDK creates objects
+// of every type that names a create function.
+TEST(TypeTable, ObjectRowsNameTheirPrefixAndCreator)
+{
+  for (const capture_text::TypeRow &row : capture_text::typeRows) {
+    const bool object = row.code >= ANARI_OBJECT && row.code <= ANARI_WORLD;
+    EXPECT_EQ(capture_text::isObjectTypeCode(row.code), object) << row.name;
+    EXPECT_EQ(capture_text::isArrayTypeCode(row.code),
+              row.code >= ANARI_ARRAY && row.code <= ANARI_ARRAY3D)
+        << row.name;
+    EXPECT_EQ(row.idPrefix != nullptr, object) << row.name;
+    if (row.createFunction) {
+      EXPECT_EQ(std::string(row.createFunction).substr(0, 8), "anariNew")
+          << row.name;
+    }
+  }
+  EXPECT_TRUE(capture_text::createTakesSubtype(ANARI_GEOMETRY));
+  EXPECT_FALSE(capture_text::createTakesSubtype(ANARI_SURFACE));
+  EXPECT_FALSE(capture_text::createTakesSubtype(ANARI_ARRAY1D));
+  EXPECT_FALSE(capture_text::createTakesSubtype(ANARI_OBJECT));
+  EXPECT_FALSE(capture_text::createTakesSubtype(ANARI_FLOAT32));
 }
 
 TEST(TypeName, KnownAndUnknownCodes)

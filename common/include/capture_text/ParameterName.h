@@ -10,10 +10,14 @@
 #include <string>
 #include <string_view>
 
-namespace capture_device {
+namespace capture_text {
 
 bool isOrdinaryParameterName(std::string_view name);
 
 std::string parameterNameText(std::string_view name);
 
-} // namespace capture_device
+// The name a parameter-name text stands for: a quoted text unquoted, any
+// other as it stands; false for a quoted text that does not unquote.
+bool readParameterName(std::string_view text, std::string &out);
+
+} // namespace capture_text

@@ -1,11 +1,11 @@
-#include "writer/ParameterName.h"
+#include "capture_text/ParameterName.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
-using capture_device::isOrdinaryParameterName;
-using capture_device::parameterNameText;
+using capture_text::isOrdinaryParameterName;
+using capture_text::parameterNameText;
 
 namespace {
 
@@ -52,6 +52,9 @@ TEST(ParameterName, EveryByteGivesAPrintableToken)
         ASSERT_TRUE(byte > 0x20 && byte != 0x7f) << "byte " << b;
       }
       EXPECT_EQ(text == name, isOrdinaryParameterName(name)) << "byte " << b;
+      std::string back;
+      ASSERT_TRUE(capture_text::readParameterName(text, back)) << "byte " << b;
+      EXPECT_EQ(back, name) << "byte " << b;
     }
   }
 }

@@ -1,8 +1,8 @@
-#include "ParameterName.h"
+#include "capture_text/ParameterName.h"
 
-#include "valuetext/ValueText.h"
+#include "capture_text/ValueCodec.h"
 
-namespace capture_device {
+namespace capture_text {
 
 bool isOrdinaryParameterName(std::string_view name)
 {
@@ -32,4 +32,12 @@ std::string parameterNameText(std::string_view name)
   return out;
 }
 
-} // namespace capture_device
+bool readParameterName(std::string_view text, std::string &out)
+{
+  if (!text.empty() && text.front() == '"')
+    return readQuoted(text, &out);
+  out.assign(text);
+  return true;
+}
+
+} // namespace capture_text
