@@ -1,5 +1,7 @@
 #pragma once
 
+#include "velcomp/Compare.h"
+
 #include <stdexcept>
 #include <string>
 
@@ -24,5 +26,12 @@ public:
 private:
   std::string m_message;
 };
+
+// Throws the error of a comparison that exceeds a limit of this tool, which
+// is no fault of the captures.
+[[noreturn]] inline void exceedLimit(const std::string &what)
+{
+  throw InvalidCapture(kToolLimitPrefix + what);
+}
 
 } // namespace anari::velcomp
