@@ -40,7 +40,7 @@ Capture capture(std::string text)
 
 void checkStatus(benchmark::State &state, const DiffResult &result, int status)
 {
-  if (result.status != status)
+  if (anari::velcomp::exitStatus(result.status) != status)
     state.SkipWithError(("unexpected result: " + result.report()).c_str());
 }
 

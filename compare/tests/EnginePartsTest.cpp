@@ -308,7 +308,7 @@ TEST(UnorderedMatcher, ShuffledElementsMatchAndLeftoversAreExplained)
     const DiffResult same = velcomp_test::diffTexts(
         velcomp_test::worldWithSurfaces(idsE) + expected,
         velcomp_test::worldWithSurfaces(idsA) + expected, options);
-    EXPECT_EQ(same.status, 0) << same.report();
+    EXPECT_EQ(same.status, Outcome::Match) << same.report();
 
     const DiffResult one = velcomp_test::diffTexts(
         velcomp_test::worldWithSurfaces(idsE) + expected,

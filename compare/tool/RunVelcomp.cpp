@@ -24,9 +24,7 @@ int worstStatus(const std::vector<PairOutcome> &outcomes)
 {
   int status = 0;
   for (const PairOutcome &o : outcomes) {
-    const int s =
-        o.result.status == 0 || o.result.status == 1 ? o.result.status : 2;
-    status = std::max(status, s);
+    status = std::max(status, exitStatus(o.result.status));
   }
   return status;
 }
@@ -64,7 +62,7 @@ void printDirectoryText(const std::vector<PairOutcome> &outcomes, bool color,
   size_t matching = 0, differing = 0, failed = 0;
   for (const PairOutcome &o : outcomes) {
     const DiffResult &r = o.result;
-    if (r.status == 0) {
+    if (r.status == Outcome::Match) {
       ++matching;
       out << o.pair.name << ": the captures match\n";
     } else if (!o.pair.inExpected || !o.pair.inActual) {
@@ -73,7 +71,7 @@ void printDirectoryText(const std::vector<PairOutcome> &outcomes, bool color,
           << (!o.pair.inActual ? "only in the expected directory"
                                : "only in the actual directory")
           << "\n";
-    } else if (r.status == 1) {
+    } else if (r.status == Outcome::Differ) {
       ++differing;
       out << o.pair.name << ":\n" << indented(reportWith(r, color, deviations));
     } else {
@@ -99,7 +97,8 @@ void warnUnusedPatterns(const char *option,
   for (const std::string &pattern : patterns) {
     bool compared = false, used = false;
     for (const PairOutcome &o : outcomes) {
-      if (o.result.status == 2 || !o.pair.inExpected || !o.pair.inActual)
+      if (o.result.status == Outcome::Error || !o.pair.inExpected ||
+          !o.pair.inActual)
         continue;
       compared = true;
       const auto &unused = o.result.*unusedOf;
@@ -138,7 +137,8 @@ void reportCommandLineError(const CommandLine &cl, std::ostream &out)
   if (cl.format != OutputFormat::Json)
     return;
   DiffResult failed;
-  failed.status = 2;
+  failed.status = Outcome::Error;
+  failed.errorKind = ErrorKind::Usage;
   failed.error = cl.errorText.compare(0, 6, "usage:") == 0
                      ? "velcomp: two capture paths are needed"
                      : cl.errorText.substr(0, cl.errorText.find('\n'));
@@ -205,7 +205,8 @@ int runVelcomp(const std::vector<std::string> &args, std::ostream &out,
               "' holds a capture file";
     }
     DiffResult failed;
-    failed.status = 2;
+    failed.status = Outcome::Error;
+    failed.errorKind = ErrorKind::BadCapture;
     failed.error = error;
     outcomes.push_back(
         {{"", cl.expectedPath, cl.actualPath, true, true}, failed});
@@ -264,7 +265,8 @@ int runVelcomp(const std::vector<std::string> &args, std::ostream &out,
     printDirectoryText(outcomes, color, deviations, out, err);
   } else {
     const DiffResult &result = outcomes.front().result;
-    (result.status == 2 ? err : out) << reportWith(result, color, deviations);
+    (result.status == Outcome::Error ? err : out)
+        << reportWith(result, color, deviations);
   }
   return status;
 }

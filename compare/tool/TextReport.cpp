@@ -84,7 +84,7 @@ std::vector<size_t> differingComponents(const std::string &expected,
 std::string reportText(const DiffResult &result, bool color)
 {
   const std::string plain = result.report();
-  if (!color || result.status != 1)
+  if (!color || result.status != Outcome::Differ)
     return plain;
   // The report is one line per kept difference, then its count line.
   std::string text;

@@ -200,7 +200,8 @@ TEST_F(ValueFamilies, EveryTypeComesBackUnchanged)
     options.compareCalls = false;
     const anari::velcomp::DiffResult result = anari::velcomp::diffCaptureFiles(
         original, (out / "frame0000_render0000.capture").string(), options);
-    EXPECT_EQ(result.status, 0) << arrays << result.error << result.report();
+    EXPECT_EQ(result.status, anari::velcomp::Outcome::Match)
+        << arrays << result.error << result.report();
   }
 }
 
