@@ -2,7 +2,7 @@
 
 #include "capture_text/BlobName.h"
 #include "capture_text/TypeTable.h"
-#include "velcomp/CaptureModel.h"
+#include "CaptureModel.h"
 
 #include <anari/frontend/type_utility.h>
 

@@ -1,7 +1,7 @@
 // Speed of the comparison library on large captures: a whole identical
 // scene, element-wise float blobs, and unordered surface arrays.
 
-#include "velcomp/CaptureModel.h"
+#include "CaptureModel.h"
 #include "velcomp/Compare.h"
 
 #include "BenchScenes.h"

@@ -15,7 +15,7 @@
 #include "StructuralHasher.h"
 #include "UnorderedMatcher.h"
 
-#include "velcomp/CaptureModel.h"
+#include "CaptureModel.h"
 #include "velcomp/Compare.h"
 
 #include <array>
@@ -30,7 +30,7 @@ namespace anari::velcomp {
 
 // Bounds on the engine's memory that keep hostile captures from exhausting
 // it; the bound on its time is DiffOptions::maxTrialWork. Exceeding one is a
-// limit of this tool (see kToolLimitPrefix).
+// limit of this tool (ErrorKind::ToolLimit).
 struct EngineLimits
 {
   // Levels of nested objects (references and object arrays) and of nested

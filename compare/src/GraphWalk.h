@@ -14,7 +14,7 @@
 #include "PathRules.h"
 #include "PathTree.h"
 
-#include "velcomp/CaptureModel.h"
+#include "CaptureModel.h"
 
 #include <cstddef>
 #include <cstdint>

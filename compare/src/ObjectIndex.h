@@ -4,7 +4,7 @@
 // per-object state in plain vectors; the model's own table finds a block's
 // number by its ID in one probe.
 
-#include "velcomp/CaptureModel.h"
+#include "CaptureModel.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -10,7 +10,7 @@
 #include "Fnv1a.h"
 #include "ObjectIndex.h"
 
-#include "velcomp/CaptureModel.h"
+#include "CaptureModel.h"
 
 #include <array>
 #include <cstddef>

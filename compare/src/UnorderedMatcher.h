@@ -10,7 +10,7 @@
 
 #include "PathRules.h"
 
-#include "velcomp/CaptureModel.h"
+#include "CaptureModel.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,6 +1,6 @@
 #include "CaptureFixtures.h"
 
-#include "velcomp/CaptureModel.h"
+#include "CaptureModel.h"
 
 #include <gtest/gtest.h>
 

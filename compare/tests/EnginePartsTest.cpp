@@ -10,7 +10,7 @@
 #include "PathTree.h"
 #include "StructuralHasher.h"
 
-#include "velcomp/CaptureModel.h"
+#include "CaptureModel.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include "TextReport.h"
 
-#include <velcomp/CaptureModel.h>
+#include <CaptureReader.h>
 
 #include "capture_text/PrintableText.h"
 
@@ -23,7 +23,7 @@ std::string paintedComponents(const std::string &text,
                               const std::vector<size_t> &which,
                               const char *color)
 {
-  const std::vector<std::string> parts = detail::splitTuple(text);
+  const std::vector<std::string> parts = reader::splitTuple(text);
   std::string out = "(";
   size_t next = 0;
   for (size_t k = 0; k < parts.size(); ++k) {
@@ -69,8 +69,8 @@ std::vector<size_t> differingComponents(const std::string &expected,
 {
   if (!isTuple(expected) || !isTuple(actual))
     return {};
-  const std::vector<std::string> e = detail::splitTuple(expected);
-  const std::vector<std::string> a = detail::splitTuple(actual);
+  const std::vector<std::string> e = reader::splitTuple(expected);
+  const std::vector<std::string> a = reader::splitTuple(actual);
   if (e.size() != a.size() || e.size() < 2)
     return {};
   std::vector<size_t> which;

@@ -5,7 +5,7 @@
 #include "OutputFile.h"
 #include "ValueDecoding.h"
 
-#include "velcomp/CaptureModel.h"
+#include "CaptureReader.h"
 
 #include <algorithm>
 #include <cstring>
@@ -84,7 +84,7 @@ std::string variableName(const PlanObject &o, size_t index)
 Layout layoutOfCode(ANARIDataType type)
 {
   const char *name = typeNameOf(type);
-  return name ? anari::velcomp::detail::layoutOf(name) : Layout{};
+  return name ? anari::velcomp::reader::layoutOf(name) : Layout{};
 }
 
 // Objects per build function: small functions keep the compiler fast on

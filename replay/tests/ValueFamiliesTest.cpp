@@ -2,9 +2,9 @@
 // capture names, recorded through the capture device as an application
 // would, comes back from its replay with every value and element unchanged.
 
+#include "CaptureReader.h"
 #include "RunReplay.h"
 #include "capture_text/TypeTable.h"
-#include "velcomp/CaptureModel.h"
 #include "velcomp/Compare.h"
 
 #include <anari/anari.h>
@@ -129,7 +129,7 @@ protected:
 
     ANARIMaterial m = keep(anariNewMaterial(device, "matte"));
     for (const capture_text::TypeEntry &t : capture_text::typeTable) {
-      const Layout layout = anari::velcomp::detail::layoutOf(t.name);
+      const Layout layout = anari::velcomp::reader::layoutOf(t.name);
       if (layout.kind == Layout::Other && t.code != ANARI_DATA_TYPE)
         continue;
       const std::string name = t.name;
