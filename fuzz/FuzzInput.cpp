@@ -2,7 +2,7 @@
 
 #include "capture_text/BlobName.h"
 #include "capture_text/ValueCodec.h"
-#include "velcomp/CaptureModel.h"
+#include "CaptureModel.h"
 
 #include <anari/frontend/type_utility.h>
 

@@ -66,7 +66,8 @@ DiffResult diffAndReport(const Capture &a, const Capture &b,
                          const DiffOptions &options)
 {
   DiffResult r = anari::velcomp::diffCaptures(a, b, options);
-  if (r.report().empty() || (r.status == 2 && r.error.empty()))
+  if (r.report().empty() ||
+      (r.status == anari::velcomp::Outcome::Error && r.error.empty()))
     std::abort();
   r.deviationReport();
   return r;
@@ -91,17 +92,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
   const std::string_view payload = parts.size() > 2 ? parts[2] : "";
   const Capture expected = captureOf(parts[0], payload, raw);
   if (parts.size() == 1) {
-    const int status = diffAndReport(expected, expected, options).status;
+    const int status =
+        exitStatus(diffAndReport(expected, expected, options).status);
     if (status == 1)
       fail("a capture differs from itself", status);
     return 0;
   }
   const Capture actual =
       captureOf(parts[1], parts.size() > 3 ? parts[3] : payload, raw);
-  const int forth = diffAndReport(expected, actual, options).status;
+  const int forth = exitStatus(diffAndReport(expected, actual, options).status);
   if (forth == 2)
     return 0;
-  const int back = diffAndReport(actual, expected, options).status;
+  const int back = exitStatus(diffAndReport(actual, expected, options).status);
   if (back != 2 && back != forth)
     fail("the verdict changes when the captures swap sides", forth);
   return 0;

@@ -1,7 +1,7 @@
 // The capture parser on any bytes: it accepts or refuses with a message,
 // and what it accepts can be walked.
 
-#include "velcomp/CaptureModel.h"
+#include "CaptureModel.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,7 +1,7 @@
 // Speed of the comparison library on large captures: a whole identical
 // scene, element-wise float blobs, and unordered surface arrays.
 
-#include "velcomp/CaptureModel.h"
+#include "CaptureModel.h"
 #include "velcomp/Compare.h"
 
 #include "BenchScenes.h"
@@ -40,7 +40,7 @@ Capture capture(std::string text)
 
 void checkStatus(benchmark::State &state, const DiffResult &result, int status)
 {
-  if (result.status != status)
+  if (anari::velcomp::exitStatus(result.status) != status)
     state.SkipWithError(("unexpected result: " + result.report()).c_str());
 }
 

@@ -16,6 +16,7 @@ namespace {
 using anari::velcomp::Capture;
 using anari::velcomp::DiffOptions;
 using anari::velcomp::DiffResult;
+using anari::velcomp::Outcome;
 
 constexpr size_t kSurfaces = 100000;
 constexpr size_t kChangedEvery = 100; // 1%
@@ -70,7 +71,8 @@ void run(benchmark::State &state, const DiffOptions &options)
   const Capture &a = actual();
   for (auto _ : state) {
     const DiffResult result = anari::velcomp::diffCaptures(e, a, options);
-    if (result.status != 1 || result.total != kSurfaces / kChangedEvery) {
+    if (result.status != Outcome::Differ ||
+        result.total != kSurfaces / kChangedEvery) {
       state.SkipWithError(("unexpected result: " + result.report()).c_str());
       break;
     }

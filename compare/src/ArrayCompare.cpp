@@ -23,17 +23,16 @@ namespace {
   return path + "[" + std::to_string(index) + "]";
 }
 
-// The value of a block's entry, or an empty text; a reference, unlike
-// fieldOf, because it is used on every level of the graph's recursion.
+// The value of a block's entry, or an empty text.
 std::string_view fieldText(const Block &block, const char *name)
 {
   const Entry *entry = block.find(name);
   return entry ? std::string_view(entry->value) : std::string_view();
 }
 
-const Differ::Items &dataItems(const Block &block)
+const GraphWalk::Items &dataItems(const Block &block)
 {
-  static const Differ::Items kNone;
+  static const GraphWalk::Items kNone;
   const Entry *data = block.find("data");
   return data ? data->items : kNone;
 }
@@ -68,7 +67,7 @@ void Differ::enterArray(size_t node, const Block &bE, const Block &bA,
   const bool ignoresDimensions = ignoresBelow(at, "@dimensions");
   if (!same && tE != tA) {
     if (!ignoresType)
-      reportArrayField(m_path, "@elementType", tE, tA);
+      reportArrayField(m_walk.path, "@elementType", tE, tA);
     return;
   }
 
@@ -79,7 +78,7 @@ void Differ::enterArray(size_t node, const Block &bE, const Block &bA,
   const std::string_view dA = fieldText(bA, "dimensions");
   if (!same && dE != dA) {
     if (!ignoresDimensions)
-      reportArrayField(m_path, "@dimensions", dE, dA);
+      reportArrayField(m_walk.path, "@dimensions", dE, dA);
     if (!unordered)
       return;
   }
@@ -93,25 +92,19 @@ void Differ::enterArray(size_t node, const Block &bE, const Block &bA,
                            m_elementRules);
     }
     if (!same)
-      compareValueArray(m_path, bE, bA, tE, dE, at);
+      compareValueArray(m_walk.path, bE, bA, tE, dE, at);
     return;
   }
   const Items &iE = dataItems(bE);
   const Items &iA = dataItems(bA);
   if (unordered) {
     // The matching runs nested walks; it gets a path of its own, since
-    // they change m_path.
-    if (m_unorderedDepth >= m_limits.maxUnorderedDepth) {
-      exceedLimit("unordered arrays are nested more than " +
-                  std::to_string(m_limits.maxUnorderedDepth) + " levels deep");
-    }
-    ++m_unorderedDepth;
-    compareUnordered(std::string(m_path), at, iE, iA);
-    --m_unorderedDepth;
+    // they change the walk's.
+    m_matcher.compare(std::string(m_walk.path), at, iE, iA);
     return;
   }
-  pushFrame(FrameKind::OrderedArray, node, at);
-  Frame &frame = m_frames.back();
+  m_walk.pushFrame(FrameKind::OrderedArray, node, at);
+  GraphWalk::Frame &frame = m_walk.frames.back();
   frame.itemsE = &iE;
   frame.itemsA = &iA;
   frame.count = std::min(iE.size(), iA.size());
@@ -119,20 +112,20 @@ void Differ::enterArray(size_t node, const Block &bE, const Block &bA,
 
 void Differ::stepOrderedArray(size_t level)
 {
-  Frame &frame = m_frames[level];
-  m_path.resize(frame.pathLength);
+  GraphWalk::Frame &frame = m_walk.frames[level];
+  m_walk.path.resize(frame.pathLength);
   m_rules.release(frame.at.end);
   while (frame.next < frame.count) {
     const size_t j = frame.next++;
     const At at = m_rules.index(frame.at, j);
     if (!m_rules.ignores(at)) {
-      appendIndex(j);
+      m_walk.appendIndex(j);
       enterRef((*frame.itemsE)[j], (*frame.itemsA)[j], at);
       return;
     }
     m_rules.release(frame.at.end);
   }
-  m_frames.pop_back();
+  m_walk.frames.pop_back();
 }
 
 void Differ::reportArrayField(const std::string &path, const char *field,
@@ -140,9 +133,9 @@ void Differ::reportArrayField(const std::string &path, const char *field,
                               std::string_view actual)
 {
   const std::string at = join(path, field);
-  countStructure();
-  if (!countedOnly())
-    add(at, expected, actual);
+  m_sink->countStructure();
+  if (!m_sink->countedOnly())
+    m_sink->add(at, expected, actual);
 }
 
 void Differ::compareValueArray(const std::string &path, const Block &bE,
@@ -157,8 +150,7 @@ void Differ::compareValueArray(const std::string &path, const Block &bE,
   // Equal inline texts read as equal elements, so nothing needs reading;
   // a trial still counts the elements as compared.
   if (!blobE && !blobA && dataItems(bE) == dataItems(bA)) {
-    if (m_probing)
-      countTrialWork(dataItems(bE).size() * kInlineElementWork);
+    countTrialWork(dataItems(bE).size() * UnorderedMatcher::kInlineElementWork);
     return;
   }
 
@@ -182,7 +174,7 @@ Elements Differ::elementsOf(int side, const Block &block,
     elements.elementCount = elements.items->size();
     // Trials meet the same arrays again and again: their elements are read
     // once per comparison.
-    if (m_probing && elements.layout.kind != Layout::Other &&
+    if (m_matcher.inTrial() && elements.layout.kind != Layout::Other &&
         elements.layout.components != 0) {
       auto known = m_decodedItems.find(&block);
       if (known == m_decodedItems.end())
@@ -331,10 +323,9 @@ bool Differ::forEachDifferingElement(const Elements &eE, const Elements &eA,
       }
     }
   }
-  if (m_probing) {
-    countTrialWork(visited * (eE.fromBlob && eA.fromBlob ? kBlobElementWork
-                                                         : kInlineElementWork));
-  }
+  countTrialWork(visited * (eE.fromBlob && eA.fromBlob
+                                ? UnorderedMatcher::kBlobElementWork
+                                : UnorderedMatcher::kInlineElementWork));
   return goOn;
 }
 
@@ -345,26 +336,26 @@ void Differ::compareElements(const std::string &path, const Elements &eE,
   uint64_t differing = 0;
   uint64_t listed = 0;
   const bool floats = eE.layout.kind == Layout::Float;
+  DifferenceSink &sink = *m_sink;
   std::vector<Scalar> x, y;
   const auto onDifference = [&](uint64_t i) {
     ++differing;
-    if (floats && !m_probing && eE.components(i, x) && eA.components(i, y)) {
+    if (floats && sink.records() && eE.components(i, x) &&
+        eA.components(i, y)) {
       for (size_t k = 0; k < x.size() && k < y.size(); ++k) {
-        noteDeviation(x[k].floatValue, y[k].floatValue, k, x.size(),
-                      [&] { return elementPath(path, i); });
+        sink.noteDeviation(x[k].floatValue, y[k].floatValue, k, x.size(),
+                           [&] { return elementPath(path, i); });
       }
     }
     if (listed < m_options.maxElementDifferences) {
-      if (!countedOnly())
-        add(elementPath(path, i), eE.text(i), eA.text(i));
+      if (!sink.countedOnly())
+        sink.add(elementPath(path, i), eE.text(i), eA.text(i));
       ++listed;
-    } else if (m_probing) {
-      ++m_probeCount;
     } else {
-      ++m_result->total;
+      sink.count();
     }
-    // A trial only needs to know that something differs.
-    return !m_probing;
+    // A sink that keeps nothing only needs to know that something differs.
+    return sink.records();
   };
   // The runs of elements between those the rules treat apart go as one,
   // the elements treated apart one by one.
@@ -385,36 +376,8 @@ void Differ::compareElements(const std::string &path, const Elements &eE,
     forEachDifferingElement(eE, eA, from, UINT64_MAX, tolerances, onDifference);
   }
 
-  if (differing > listed && !m_probing &&
-      m_result->differences.size() < m_options.maxDifferences) {
-    const uint64_t unlisted = differing - listed;
-    m_result->differences.push_back(
-        Difference{path,
-                   {},
-                   {},
-                   std::to_string(unlisted) + " more elements differ",
-                   unlisted});
-  }
-}
-
-template <typename Where>
-void Differ::noteDeviation(double x, double y, size_t k, size_t n,
-                           Where &&where)
-{
-  if (!std::isfinite(x) || !std::isfinite(y) || x == y)
-    return;
-  const double absolute = std::fabs(x - y);
-  const double relative = absolute / std::max(std::fabs(x), std::fabs(y));
-  for (auto [deviation, value] :
-       {std::pair(&m_result->largestAbsolute, absolute),
-        std::pair(&m_result->largestRelative, relative)}) {
-    if (deviation->components == 0 || value > deviation->value) {
-      deviation->value = value;
-      deviation->path = where();
-      deviation->component = k;
-      deviation->components = n;
-    }
-  }
+  if (differing > listed)
+    sink.addSummary(path, differing - listed);
 }
 
 void Differ::noteTupleDeviations(const std::string &path,
@@ -423,7 +386,7 @@ void Differ::noteTupleDeviations(const std::string &path,
                                  std::string_view actual)
 {
   const uint64_t width = detail::layoutOf(typeName).componentBytes;
-  if (m_probing)
+  if (!m_sink->records())
     return;
   std::vector<std::string_view> pe, pa;
   detail::splitTuple(expected, pe);
@@ -433,21 +396,14 @@ void Differ::noteTupleDeviations(const std::string &path,
   for (size_t k = 0; k < pe.size(); ++k) {
     double x, y;
     if (parseFloat(pe[k], x, width) && parseFloat(pa[k], y, width))
-      noteDeviation(x, y, k, pe.size(), [&] { return path; });
+      m_sink->noteDeviation(x, y, k, pe.size(), [&] { return path; });
   }
-}
-
-bool Differ::tuplesMatch(std::string_view typeName,
-                         std::string_view expectedValue,
-                         std::string_view actualValue) const
-{
-  return tuplesMatch(typeName, expectedValue, actualValue, m_options);
 }
 
 bool Differ::valuesMatch(const Entry &expected, const Entry &actual,
                          const DiffOptions &tolerances) const
 {
-  if (!m_probing)
+  if (!m_matcher.inTrial())
     return tuplesMatch(expected.type, expected.value, actual.value, tolerances);
   // In a trial: the same as tuplesMatch, on parts read once per comparison.
   if (expected.value == actual.value)
@@ -474,7 +430,7 @@ bool Differ::valuesMatch(const Entry &expected, const Entry &actual,
 bool Differ::tuplesMatch(std::string_view typeName,
                          std::string_view expectedValue,
                          std::string_view actualValue,
-                         const DiffOptions &tolerances) const
+                         const DiffOptions &tolerances)
 {
   // Equal texts read as equal numbers, or are equal as text.
   if (expectedValue == actualValue)

@@ -1,7 +1,7 @@
 #include "velcomp/Capture.h"
-#include "velcomp/Compare.h"
 
 #include "CaptureFileLike.h"
+#include "InvalidCapture.h"
 
 #include <cstring>
 
@@ -136,10 +136,11 @@ bool readWhole(const std::string &path, std::string &text,
 // readCaptureFile, with readWhole's comparison when like is given.
 bool readCapture(const std::string &path, const std::string *like,
                  Capture &capture, bool &same, std::string &error,
-                 uint64_t maxBytes)
+                 ErrorKind &kind, uint64_t maxBytes)
 {
   std::string text;
   bool read = false, tooLarge = false;
+  kind = ErrorKind::ToolLimit;
   try {
     read = readWhole(path, text, like, same, maxBytes, tooLarge);
   } catch (const std::bad_alloc &) {
@@ -155,9 +156,11 @@ bool readCapture(const std::string &path, const std::string *like,
     return false;
   }
   if (!read) {
+    kind = ErrorKind::BadCapture;
     error = "cannot read '" + path + "'";
     return false;
   }
+  kind = ErrorKind::None;
   capture.text = std::move(text);
   capture.blobs.clear();
   capture.blobDir = blobDirBeside(path);
@@ -169,17 +172,24 @@ bool readCapture(const std::string &path, const std::string *like,
 bool readCaptureFile(const std::string &path, Capture &capture,
                      std::string &error, uint64_t maxBytes)
 {
-  bool same;
-  return readCapture(path, nullptr, capture, same, error, maxBytes);
+  ErrorKind kind;
+  return detail::readCaptureFile(path, capture, error, kind, maxBytes);
 }
 
 namespace detail {
 
+bool readCaptureFile(const std::string &path, Capture &capture,
+                     std::string &error, ErrorKind &kind, uint64_t maxBytes)
+{
+  bool same;
+  return readCapture(path, nullptr, capture, same, error, kind, maxBytes);
+}
+
 bool readCaptureFileLike(const std::string &path, const std::string &like,
                          Capture &capture, bool &same, std::string &error,
-                         uint64_t maxBytes)
+                         ErrorKind &kind, uint64_t maxBytes)
 {
-  return readCapture(path, &like, capture, same, error, maxBytes);
+  return readCapture(path, &like, capture, same, error, kind, maxBytes);
 }
 
 } // namespace detail

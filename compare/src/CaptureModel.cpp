@@ -1,4 +1,4 @@
-#include "velcomp/CaptureModel.h"
+#include "CaptureModel.h"
 
 #include "ParserText.h"
 #include "TupleParts.h"

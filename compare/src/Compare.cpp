@@ -15,10 +15,11 @@ namespace anari::velcomp {
 namespace {
 
 // Errors quote capture text, which may hold any bytes.
-DiffResult errorResult(const std::string &message)
+DiffResult errorResult(ErrorKind kind, const std::string &message)
 {
   DiffResult result;
-  result.status = 2;
+  result.status = Outcome::Error;
+  result.errorKind = kind;
   result.error = capture_text::printableText(message);
   return result;
 }
@@ -48,9 +49,11 @@ DiffResult compareModels(const Capture &expected, const Capture &actual,
                          const EngineLimits &limits)
 {
   if (!expectedParsed.ok)
-    return errorResult("the expected capture: " + expectedParsed.error);
+    return errorResult(ErrorKind::BadCapture,
+                       "the expected capture: " + expectedParsed.error);
   if (actualParsed && !actualParsed->ok)
-    return errorResult("the actual capture: " + actualParsed->error);
+    return errorResult(ErrorKind::BadCapture,
+                       "the actual capture: " + actualParsed->error);
 
   DiffResult result;
   try {
@@ -72,9 +75,9 @@ DiffResult compareModels(const Capture &expected, const Capture &actual,
         },
         [&] { differ.compareAll(); });
   } catch (const InvalidCapture &invalid) {
-    return errorResult(invalid.message());
+    return errorResult(invalid.kind(), invalid.message());
   }
-  result.status = result.total > 0 ? 1 : 0;
+  result.status = result.total > 0 ? Outcome::Differ : Outcome::Match;
   return result;
 }
 
@@ -85,9 +88,9 @@ template <typename Compare> DiffResult guarded(Compare &&compare)
   try {
     return compare();
   } catch (const std::bad_alloc &) {
-    return errorResult(kOutOfMemory);
+    return errorResult(ErrorKind::ToolLimit, kOutOfMemory);
   } catch (const std::length_error &) {
-    return errorResult(kOutOfMemory);
+    return errorResult(ErrorKind::ToolLimit, kOutOfMemory);
   }
 }
 
@@ -126,25 +129,27 @@ DiffResult diffCaptureFiles(const std::string &expectedPath,
   return guarded([&] {
     Capture expected, actual;
     std::string error;
-    if (!readCaptureFile(expectedPath, expected, error,
-                         options.maxCaptureBytes))
-      return errorResult(error);
+    ErrorKind kind;
+    if (!detail::readCaptureFile(expectedPath, expected, error, kind,
+                                 options.maxCaptureBytes))
+      return errorResult(kind, error);
     // While the expected text is parsed, the actual file is read against it
     // and, unless it is the same text, parsed too.
     bool read = false, same = false;
     std::string readError;
+    ErrorKind readKind;
     Parsed expectedParsed, actualParsed;
     detail::alongside(
         [&] {
           read = detail::readCaptureFileLike(actualPath, expected.text, actual,
-                                             same, readError,
+                                             same, readError, readKind,
                                              options.maxCaptureBytes);
           if (read && !same)
             actualParsed.parse(actual.text);
         },
         [&] { expectedParsed.parse(expected.text); });
     if (!read)
-      return errorResult(readError);
+      return errorResult(readKind, readError);
     return compareModels(expected, actual, expectedParsed,
                          same ? nullptr : &actualParsed, options,
                          EngineLimits{});

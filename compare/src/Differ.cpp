@@ -1,6 +1,5 @@
 #include "Differ.h"
 
-#include "EntriesByName.h"
 #include "EntryText.h"
 #include "InvalidCapture.h"
 
@@ -13,21 +12,7 @@ namespace anari::velcomp {
 using detail::Block;
 using detail::Entry;
 
-namespace {
-
-const char *sideName(int side)
-{
-  return side == 0 ? "expected" : "actual";
-}
-
-} // namespace
-
 const char *const kToolLimitPrefix = "limit of this tool: ";
-
-void Differ::exceedLimit(const std::string &what)
-{
-  throw InvalidCapture(kToolLimitPrefix + what);
-}
 
 std::string join(const std::string &path, std::string_view name)
 {
@@ -46,28 +31,19 @@ Differ::Differ(const Capture &expected, const Capture &actual,
                const detail::Model &actualModel, const DiffOptions &options,
                DiffResult *result, const EngineLimits &limits)
     : m_captures{&expected, &actual}, m_models{&expectedModel, &actualModel},
-      m_options(options), m_result(result), m_index{ObjectIndex(expectedModel),
-                                                    ObjectIndex(actualModel)},
-      m_limits(limits), m_rules(options)
+      m_options(options), m_result(result), m_limits(limits),
+      m_rules(options), m_index{ObjectIndex(expectedModel),
+                                ObjectIndex(actualModel)},
+      m_recording(*result, options.maxDifferences), m_sink(&m_recording),
+      // A model compared with itself, without unordered arrays, pairs each
+      // object with itself only, so no first path is ever reported: none is
+      // kept, though their bytes still count against the limit.
+      m_walk(m_index,
+             &expectedModel != &actualModel ||
+                 !options.unorderedArrays.empty() || options.allArraysUnordered,
+             limits.maxStoredPaths),
+      m_hasher(m_index, limits.maxDepth), m_matcher(*this)
 {
-  for (int side = 0; side < 2; ++side)
-    m_visits[side].resize(m_index[side].size());
-  // A model compared with itself, without unordered arrays, pairs each
-  // object with itself only, so no first path is ever reported: none is
-  // kept, though their bytes still count against the limit.
-  m_keepPaths = &expectedModel != &actualModel ||
-                !options.unorderedArrays.empty() || options.allArraysUnordered;
-}
-
-Differ::Visit &Differ::visit(int side, Id id)
-{
-  return visitAt(side, m_index[side].find(id), id);
-}
-
-Differ::Visit &Differ::visitAt(int side, size_t index, Id id)
-{
-  return index == ObjectIndex::kNone ? m_undefinedVisits[side][id]
-                                     : m_visits[side][index];
 }
 
 void Differ::compareAll()
@@ -82,57 +58,9 @@ void Differ::compareAll()
   m_result->unusedTolerancePatterns = m_rules.unusedTolerances();
 }
 
-void Differ::add(const std::string &path, std::string_view expectedText,
-                 std::string_view actualText)
-{
-  if (m_probing) {
-    ++m_probeCount;
-    return;
-  }
-  ++m_result->total;
-  if (m_result->differences.size() >= m_options.maxDifferences)
-    return;
-  m_result->differences.push_back(
-      Difference{path, std::string(expectedText), std::string(actualText), {}});
-}
-
-void Differ::addNote(const std::string &path, const std::string &note)
-{
-  if (m_probing) {
-    ++m_probeCount;
-    return;
-  }
-  ++m_result->total;
-  if (m_result->differences.size() >= m_options.maxDifferences)
-    return;
-  m_result->differences.push_back(Difference{path, {}, {}, note});
-}
-
-bool Differ::countedOnly()
-{
-  if (m_probing) {
-    ++m_probeCount;
-    return true;
-  }
-  if (m_result->differences.size() < m_options.maxDifferences)
-    return false;
-  ++m_result->total;
-  return true;
-}
-
 const Block &Differ::block(int side, std::string_view id) const
 {
-  return blockAt(side, m_index[side].find(id), id);
-}
-
-const Block &Differ::blockAt(int side, size_t index, std::string_view id) const
-{
-  if (index == ObjectIndex::kNone) {
-    throw InvalidCapture(std::string("the ") + sideName(side) +
-                         " capture refers to '" + std::string(id) +
-                         "', which it does not define");
-  }
-  return m_index[side].block(index);
+  return m_index[side].defined(side, m_index[side].find(id), id);
 }
 
 std::string Differ::describe(int side, std::string_view id) const
@@ -149,47 +77,25 @@ std::string Differ::describe(int side, std::string_view id) const
   return phrase;
 }
 
-bool Differ::isReference(std::string_view item)
-{
-  // The device writes "<opaque>" for the handles of arrays that hold no
-  // references to their objects (2D and 3D arrays of objects).
-  return item != "null" && item != "<opaque>";
-}
-
 std::string Differ::describeItem(int side, std::string_view item) const
 {
   return isReference(item) ? describe(side, item) : std::string(item);
 }
 
-std::vector<std::string> Differ::itemsOf(const Block &block,
-                                         std::string_view name)
-{
-  const Entry *entry = block.find(name);
-  if (!entry)
-    return {};
-  return std::vector<std::string>(entry->items.begin(), entry->items.end());
-}
-
-std::string_view Differ::fieldOf(const Block &block, std::string_view name)
-{
-  const Entry *entry = block.find(name);
-  return entry ? std::string_view(entry->value) : std::string_view();
-}
-
 void Differ::compareRef(const std::string &path, const At &at,
                         std::string_view e, std::string_view a)
 {
-  const size_t base = m_frames.size();
-  m_path = path;
+  const size_t base = m_walk.frames.size();
+  m_walk.path = path;
   enterRef(e, a, at);
   run(base);
 }
 
 void Differ::run(size_t base)
 {
-  while (m_frames.size() > base) {
-    const size_t level = m_frames.size() - 1;
-    switch (m_frames[level].kind) {
+  while (m_walk.frames.size() > base) {
+    const size_t level = m_walk.frames.size() - 1;
+    switch (m_walk.frames[level].kind) {
     case FrameKind::Object:
       stepObject(level);
       break;
@@ -202,69 +108,57 @@ void Differ::run(size_t base)
 
 void Differ::enterRef(Id e, Id a, const At &at)
 {
+  const std::string &path = m_walk.path;
   if (!isReference(e) || !isReference(a)) {
     if (e != a)
-      reportNullMismatch(m_path, e, a);
+      reportNullMismatch(path, e, a);
     return;
   }
 
   // Each ID is looked up once; visits stay where they are while others
   // are added.
+  Pairings &pairings = m_walk.pairings;
   const size_t indexE = m_index[0].find(e);
-  Visit &visitE = visitAt(0, indexE, e);
+  Pairings::Visit &visitE = pairings.visitAt(0, indexE, e);
   if (visitE.paired) {
     if (visitE.partner != a)
-      reportPairedElsewhere(m_path, 0, e);
+      reportPairedElsewhere(path, 0, e);
     return;
   }
   // A model compared with itself pairs each object with itself.
   const size_t indexA =
       m_models[0] == m_models[1] && e == a ? indexE : m_index[1].find(a);
-  Visit &visitA = visitAt(1, indexA, a);
+  Pairings::Visit &visitA = pairings.visitAt(1, indexA, a);
   if (visitA.paired) {
-    reportPairedElsewhere(m_path, 1, a);
+    reportPairedElsewhere(path, 1, a);
     return;
   }
 
-  if (m_frames.size() >= m_limits.maxDepth) {
+  if (m_walk.frames.size() >= m_limits.maxDepth) {
     exceedLimit("the objects are nested more than " +
                 std::to_string(m_limits.maxDepth) + " levels deep");
   }
-  if (m_probing)
-    countTrialWork(kObjectWork);
-  if (m_path.size() > m_limits.maxPathLength) {
+  countTrialWork(UnorderedMatcher::kObjectWork);
+  if (path.size() > m_limits.maxPathLength) {
     exceedLimit("a path in the object graph is longer than " +
                 std::to_string(m_limits.maxPathLength) + " characters");
   }
-  const size_t node = addNode();
-  pair(visitE, a, node);
-  pair(visitA, e, node);
+  const size_t node = m_walk.addNode();
   // Only a trial takes its pairings back.
-  if (m_probing)
-    m_pairLog.emplace_back(e, a);
+  pairings.pair(visitE, e, visitA, a, node, m_matcher.inTrial());
 
-  const Block &bE = blockAt(0, indexE, e);
-  const Block &bA = blockAt(1, indexA, a);
+  const Block &bE = m_index[0].defined(0, indexE, e);
+  const Block &bA = m_index[1].defined(1, indexA, a);
   // Objects of two kinds share nothing worth comparing, and neither side
   // may decide how the other is read.
   if (bE.type != bA.type) {
-    reportKinds(m_path, e, a);
+    reportKinds(path, e, a);
     return;
   }
   if (bE.isArray())
     enterArray(node, bE, bA, at);
   else
     enterObject(node, bE, bA, at);
-}
-
-void Differ::pushFrame(FrameKind kind, size_t node, const At &at)
-{
-  m_frames.emplace_back();
-  Frame &frame = m_frames.back();
-  frame.kind = kind;
-  frame.pathLength = m_path.size();
-  frame.node = node;
-  frame.at = at;
 }
 
 bool Differ::ignoresBelow(const At &at, std::string_view name)
@@ -277,55 +171,6 @@ bool Differ::ignoresBelow(const At &at, std::string_view name)
   return ignored;
 }
 
-void Differ::appendName(size_t pathLength, std::string_view name)
-{
-  if (pathLength != 0)
-    m_path += '.';
-  m_path += name;
-}
-
-void Differ::appendIndex(size_t index)
-{
-  m_path += '[';
-  m_path += std::to_string(index);
-  m_path += ']';
-}
-
-size_t Differ::addNode()
-{
-  const bool top = m_frames.empty();
-  const size_t from = top ? 0 : m_frames.back().pathLength;
-  const size_t size = m_path.size() - from;
-  const size_t stored = m_keepPaths ? m_segments.size() : m_pathBytes;
-  if (stored + size > m_limits.maxStoredPaths) {
-    exceedLimit("the paths of the object graph take more than " +
-                std::to_string(m_limits.maxStoredPaths) + " bytes");
-  }
-  if (!m_keepPaths) {
-    m_pathBytes += size;
-    return kNoNode;
-  }
-  // Visits keep node numbers in 32 bits; that many nodes would take a
-  // hundred gigabytes.
-  if (m_nodes.size() >= kNoPath)
-    throw std::length_error("too many path nodes");
-  m_nodes.push_back(
-      PathNode{top ? kNoNode : m_frames.back().node, m_segments.size(), size});
-  m_segments.append(m_path, from, size);
-  return m_nodes.size() - 1;
-}
-
-std::string Differ::pathOf(size_t node) const
-{
-  std::vector<size_t> chain;
-  for (; node != kNoNode; node = m_nodes[node].parent)
-    chain.push_back(node);
-  std::string path;
-  for (auto n = chain.rbegin(); n != chain.rend(); ++n)
-    path.append(m_segments, m_nodes[*n].begin, m_nodes[*n].size);
-  return path;
-}
-
 void Differ::enterObject(size_t node, const Block &bE, const Block &bA,
                          const At &at)
 {
@@ -333,9 +178,9 @@ void Differ::enterObject(size_t node, const Block &bE, const Block &bA,
   // differ in what it refers to.
   if (!ignoresBelow(at, "@subtype") && &bE != &bA &&
       (bE.hasSubtype != bA.hasSubtype || bE.subtype != bA.subtype))
-    reportSubtype(m_path, bE, bA);
-  pushFrame(FrameKind::Object, node, at);
-  Frame &frame = m_frames.back();
+    reportSubtype(m_walk.path, bE, bA);
+  m_walk.pushFrame(FrameKind::Object, node, at);
+  GraphWalk::Frame &frame = m_walk.frames.back();
   frame.namesE = EntriesByName(bE);
   frame.sameBlock = &bE == &bA;
   if (!frame.sameBlock)
@@ -344,8 +189,9 @@ void Differ::enterObject(size_t node, const Block &bE, const Block &bA,
 
 void Differ::stepObject(size_t level)
 {
-  Frame &frame = m_frames[level];
-  m_path.resize(frame.pathLength);
+  GraphWalk::Frame &frame = m_walk.frames[level];
+  std::string &path = m_walk.path;
+  path.resize(frame.pathLength);
   // What the rules made for the places below this level is done with.
   m_rules.release(frame.at.end);
   const bool rules = PathRules::alive(frame.at);
@@ -361,8 +207,7 @@ void Differ::stepObject(size_t level)
         break;
       frame.merge.next(frame.namesE, frame.namesA, x, y);
     }
-    if (m_probing)
-      countTrialWork(kObjectWork);
+    countTrialWork(UnorderedMatcher::kObjectWork);
     // An entry facing itself holds no difference, but the rules are told
     // of its place.
     if (x == y && !detail::isObjectType(x->type) && !rules)
@@ -373,7 +218,7 @@ void Differ::stepObject(size_t level)
       m_rules.release(frame.at.end);
       continue;
     }
-    appendName(frame.pathLength, name);
+    m_walk.appendName(frame.pathLength, name);
     if (!m_rules.ignores(at)) {
       if (x && y && x->type == y->type && detail::isObjectType(x->type)) {
         // The level of the referenced objects goes on top; this one goes
@@ -381,106 +226,95 @@ void Differ::stepObject(size_t level)
         enterRef(x->value, y->value, at);
         return;
       }
-      compareValueEntry(m_path, x, y, m_rules.tolerances(at));
+      compareValueEntry(path, x, y, m_rules.tolerances(at));
     }
     m_rules.release(frame.at.end);
-    m_path.resize(frame.pathLength);
+    path.resize(frame.pathLength);
   }
-  m_frames.pop_back();
+  m_walk.frames.pop_back();
 }
 
 void Differ::reportNullMismatch(const std::string &path, std::string_view e,
                                 std::string_view a)
 {
-  countStructure();
+  m_sink->countStructure();
   // The object against null must exist whether or not the difference is
   // kept: the verdict never depends on the report limit.
   if (isReference(e))
     block(0, e);
   if (isReference(a))
     block(1, a);
-  if (countedOnly())
+  if (m_sink->countedOnly())
     return;
-  add(path, describeItem(0, e), describeItem(1, a));
-}
-
-void Differ::pair(Visit &visit, Id partner, size_t node)
-{
-  visit.paired = true;
-  visit.partner = partner;
-  if (visit.firstPath == kNoPath)
-    visit.firstPath = uint32_t(node);
-}
-
-void Differ::unpair(Visit &visit)
-{
-  visit.paired = false;
-  visit.firstPath = kNoPath;
+  m_sink->add(path, describeItem(0, e), describeItem(1, a));
 }
 
 void Differ::reportPairedElsewhere(const std::string &path, int side,
                                    std::string_view id)
 {
-  countStructure();
-  if (countedOnly())
+  m_sink->countStructure();
+  if (m_sink->countedOnly())
     return;
-  const Visit &visit = this->visit(side, id);
-  std::string where = pathOf(visit.firstPath);
+  const Pairings::Visit &visit = m_walk.pairings.visit(side, id);
+  std::string where = m_walk.paths.pathOf(Pairings::firstNode(visit));
   if (where.empty())
     where = "the frame";
   if (side == 0) {
-    addNote(path,
-            "expected the object also at " + where + ", got another object");
+    m_sink->addNote(path, "expected the object also at " + where +
+                              ", got another object");
   } else {
-    addNote(path, "expected another object, got the object also at " + where);
+    m_sink->addNote(path,
+                    "expected another object, got the object also at " + where);
   }
 }
 
 void Differ::reportKinds(const std::string &path, std::string_view e,
                          std::string_view a)
 {
-  countStructure();
-  if (!countedOnly())
-    add(path, describe(0, e), describe(1, a));
+  m_sink->countStructure();
+  if (!m_sink->countedOnly())
+    m_sink->add(path, describe(0, e), describe(1, a));
 }
 
 void Differ::reportSubtype(const std::string &path, const Block &bE,
                            const Block &bA)
 {
   const std::string at = join(path, "@subtype");
-  countStructure();
-  if (countedOnly())
+  m_sink->countStructure();
+  if (m_sink->countedOnly())
     return;
-  add(at,
-      bE.hasSubtype ? std::string_view(bE.subtype) : std::string_view("<none>"),
-      bA.hasSubtype ? std::string_view(bA.subtype)
-                    : std::string_view("<none>"));
+  m_sink->add(at,
+              bE.hasSubtype ? std::string_view(bE.subtype)
+                            : std::string_view("<none>"),
+              bA.hasSubtype ? std::string_view(bA.subtype)
+                            : std::string_view("<none>"));
 }
 
 void Differ::compareValueEntry(const std::string &p, const Entry *x,
                                const Entry *y, const DiffOptions &tolerances)
 {
   // The texts of a difference are built only when it will be kept.
+  DifferenceSink &sink = *m_sink;
   if (!x || !y) {
-    countStructure();
-    if (!countedOnly()) {
-      add(p, x ? describeEntry(*x) : std::string("<absent>"),
-          y ? describeEntry(*y) : std::string("<absent>"));
+    sink.countStructure();
+    if (!sink.countedOnly()) {
+      sink.add(p, x ? describeEntry(*x) : std::string("<absent>"),
+               y ? describeEntry(*y) : std::string("<absent>"));
     }
   } else if (x->type != y->type) {
-    countStructure();
-    if (!countedOnly())
-      add(p, "type " + std::string(x->type), y->type);
+    sink.countStructure();
+    if (!sink.countedOnly())
+      sink.add(p, "type " + std::string(x->type), y->type);
   } else if (x->isList || y->isList) {
-    if ((x->items != y->items || x->isList != y->isList) && !countedOnly())
-      add(p, describeEntry(*x), describeEntry(*y));
+    if ((x->items != y->items || x->isList != y->isList) && !sink.countedOnly())
+      sink.add(p, describeEntry(*x), describeEntry(*y));
   } else if (x->type.compare(0, 11, "ANARI_FLOAT") == 0) {
     if (!valuesMatch(*x, *y, tolerances)) {
       noteTupleDeviations(p, x->type, x->value, y->value);
-      add(p, x->value, y->value);
+      sink.add(p, x->value, y->value);
     }
   } else if (x->value != y->value) {
-    add(p, x->value, y->value);
+    sink.add(p, x->value, y->value);
   }
 }
 
@@ -493,6 +327,18 @@ bool Differ::ignoresFixed(const std::string &path)
   m_rules.release(mark);
   return ignored;
 }
+
+namespace {
+
+std::vector<std::string> itemsOf(const Block &block, std::string_view name)
+{
+  const Entry *entry = block.find(name);
+  if (!entry)
+    return {};
+  return std::vector<std::string>(entry->items.begin(), entry->items.end());
+}
+
+} // namespace
 
 void Differ::compareExtensions()
 {
@@ -508,9 +354,9 @@ void Differ::compareExtensions()
   if (ignoresFixed("device.extensions"))
     return;
   for (const std::string &name : onlyExpected)
-    add("device.extensions", name, "<absent>");
+    m_sink->add("device.extensions", name, "<absent>");
   for (const std::string &name : onlyActual)
-    add("device.extensions", "<absent>", name);
+    m_sink->add("device.extensions", "<absent>", name);
 }
 
 void Differ::compareWarnings()
@@ -526,7 +372,7 @@ void Differ::compareWarnings()
       continue;
     const std::string path = "warnings[" + std::to_string(i) + "]";
     if (!ignoresFixed(path) && x != y)
-      add(path, x, y);
+      m_sink->add(path, x, y);
   }
 }
 
@@ -539,9 +385,10 @@ void Differ::compareCalls()
   if (ignoresFixed("calls"))
     return;
   if (e.hasCalls != a.hasCalls) {
-    addNote("calls", std::string("the ") +
-                         (e.hasCalls ? "actual" : "expected") +
-                         " capture has no call counts (format version 1)");
+    m_sink->addNote("calls", std::string("the ") +
+                                 (e.hasCalls ? "actual" : "expected") +
+                                 " capture has no call counts (format "
+                                 "version 1)");
     return;
   }
 
@@ -560,7 +407,7 @@ void Differ::compareCalls()
   const Entry *totalA = a.calls.find("total");
   if (!ignoresFixed("calls.total") && !m_options.callNamesOnly &&
       valueOf(totalE) != valueOf(totalA))
-    add("calls.total", valueOf(totalE), valueOf(totalA));
+    m_sink->add("calls.total", valueOf(totalE), valueOf(totalA));
   const bool rules = PathRules::alive(m_rules.root());
   forEachName(EntriesByName(e.calls), EntriesByName(a.calls),
               [&](std::string_view name, const Entry *x, const Entry *y) {
@@ -571,7 +418,7 @@ void Differ::compareCalls()
                   return;
                 const std::string path = join("calls", name);
                 if (!ignoresFixed(path) && differs)
-                  add(path, valueOf(x), valueOf(y));
+                  m_sink->add(path, valueOf(x), valueOf(y));
               });
 }
 

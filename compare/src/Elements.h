@@ -5,7 +5,7 @@
 
 #include "BlobLookup.h"
 
-#include "velcomp/CaptureModel.h"
+#include "CaptureModel.h"
 
 #include <cstdint>
 #include <string>

@@ -3,7 +3,7 @@
 // The entries of a block ordered by name, and the walk of two such lists in
 // step, which the engine uses for parameters and call counts alike.
 
-#include "velcomp/CaptureModel.h"
+#include "CaptureModel.h"
 
 #include <algorithm>
 #include <cstddef>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "velcomp/CaptureModel.h"
+#include "CaptureModel.h"
 
 #include <string>
 

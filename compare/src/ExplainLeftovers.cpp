@@ -2,9 +2,9 @@
 // paired with its closest leftover partner, so that the report tells what
 // changed instead of one note per side.
 
-#include "Differ.h"
+#include "UnorderedMatcher.h"
 
-#include "Fnv1a.h"
+#include "Differ.h"
 
 #include <algorithm>
 #include <unordered_map>
@@ -12,7 +12,6 @@
 namespace anari::velcomp {
 
 using detail::Block;
-using detail::Entry;
 
 namespace {
 
@@ -32,57 +31,18 @@ std::string elementPair(const std::string &path, size_t i, size_t k)
   return path + "[" + std::to_string(i) + "~" + std::to_string(k) + "]";
 }
 
-uint64_t kindOf(const Block &b)
-{
-  Fnv1a hash;
-  hash.bytes(b.type);
-  hash.separator();
-  if (b.hasSubtype)
-    hash.bytes(b.subtype);
-  return hash.value();
-}
-
 } // namespace
 
-std::vector<uint64_t> Differ::entrySignatures(int side, std::string_view id)
+void UnorderedMatcher::explainLeftovers(const std::string &path,
+                                        const At &arrayAt, const Items &eItems,
+                                        const Items &aItems,
+                                        std::vector<bool> &matchedE,
+                                        std::vector<bool> &matchedA)
 {
-  const Block &b = block(side, id);
-  const uint64_t kind = kindOf(b);
-  const bool objectItems =
-      b.isArray() && detail::isObjectType(fieldOf(b, "elementType"));
-  std::vector<uint64_t> signatures;
-  signatures.reserve(b.entries.size());
-  for (const Entry &entry : b.entries) {
-    Fnv1a hash;
-    hash.number(kind);
-    hash.separator();
-    hash.bytes(entry.name);
-    hash.separator();
-    hash.bytes(entry.type);
-    hash.separator();
-    if (detail::isObjectType(entry.type)) {
-      hash.number(structuralHash(side, entry.value));
-    } else if (entry.isList) {
-      for (const auto &item : entry.items) {
-        if (objectItems)
-          hash.number(structuralHash(side, item));
-        else
-          hash.bytes(item);
-        hash.separator();
-      }
-    } else {
-      hash.bytes(entry.value);
-    }
-    signatures.push_back(hash.value());
-  }
-  return signatures;
-}
-
-void Differ::explainLeftovers(const std::string &path, const At &arrayAt,
-                              const Items &eItems, const Items &aItems,
-                              std::vector<bool> &matchedE,
-                              std::vector<bool> &matchedA)
-{
+  StructuralHasher &hasher = m_differ.m_hasher;
+  const auto blockOf = [this](int side, std::string_view id) -> const Block & {
+    return m_differ.block(side, id);
+  };
   std::vector<size_t> leftE, leftA;
   for (size_t i = 0; i < eItems.size(); ++i) {
     if (!matchedE[i] && isReference(eItems[i]))
@@ -100,13 +60,14 @@ void Differ::explainLeftovers(const std::string &path, const At &arrayAt,
   std::unordered_map<uint64_t, std::vector<size_t>> bySignature;
   std::unordered_map<uint64_t, std::vector<size_t>> byKind;
   for (size_t k : leftA) {
-    for (uint64_t signature : entrySignatures(1, aItems[k])) {
+    for (uint64_t signature :
+         hasher.entrySignatures(1, blockOf(1, aItems[k]))) {
       std::vector<size_t> &sharers = bySignature[signature];
       if (sharers.size() <= kMaxSharers &&
           (sharers.empty() || sharers.back() != k))
         sharers.push_back(k);
     }
-    byKind[kindOf(block(1, aItems[k]))].push_back(k);
+    byKind[StructuralHasher::kindOf(blockOf(1, aItems[k]))].push_back(k);
   }
   std::unordered_map<uint64_t, size_t> kindCursor;
 
@@ -114,7 +75,8 @@ void Differ::explainLeftovers(const std::string &path, const At &arrayAt,
   std::vector<std::pair<size_t, size_t>> ranked;
   for (size_t i : leftE) {
     shared.clear();
-    for (uint64_t signature : entrySignatures(0, eItems[i])) {
+    for (uint64_t signature :
+         hasher.entrySignatures(0, blockOf(0, eItems[i]))) {
       const auto found = bySignature.find(signature);
       if (found == bySignature.end() || found->second.size() > kMaxSharers)
         continue;
@@ -132,7 +94,7 @@ void Differ::explainLeftovers(const std::string &path, const At &arrayAt,
 
     // Without shared entries, the next leftover of the same kind is a
     // partner only if its structure is the same.
-    const uint64_t kind = kindOf(block(0, eItems[i]));
+    const uint64_t kind = StructuralHasher::kindOf(blockOf(0, eItems[i]));
     size_t sameKind = SIZE_MAX;
     if (const auto found = byKind.find(kind); found != byKind.end()) {
       size_t &cursor = kindCursor[kind];
@@ -149,8 +111,9 @@ void Differ::explainLeftovers(const std::string &path, const At &arrayAt,
     // The closest: the fewest differences of structure, then of any kind.
     // A pair is named by both indexes; the rules know it by the expected.
     const std::string at = elementPair(path, i, 0);
-    const size_t mark = m_rules.mark();
-    const At elementAt = m_rules.index(arrayAt, i);
+    PathRules &rules = m_differ.m_rules;
+    const size_t mark = rules.mark();
+    const At elementAt = rules.index(arrayAt, i);
     size_t best = SIZE_MAX;
     TrialCost bestCost;
     for (const auto &[k, entries] : ranked) {
@@ -167,10 +130,10 @@ void Differ::explainLeftovers(const std::string &path, const At &arrayAt,
     if (best != SIZE_MAX) {
       matchedE[i] = true;
       matchedA[best] = true;
-      compareRef(elementPair(path, i, best), elementAt, eItems[i],
-                 aItems[best]);
+      m_differ.compareRef(elementPair(path, i, best), elementAt, eItems[i],
+                          aItems[best]);
     }
-    m_rules.release(mark);
+    rules.release(mark);
   }
 }
 

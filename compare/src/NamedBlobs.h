@@ -6,7 +6,7 @@
 // wrong size or (when asked) damaged is found.
 
 #include "velcomp/Capture.h"
-#include "velcomp/CaptureModel.h"
+#include "CaptureModel.h"
 
 namespace anari::velcomp {
 

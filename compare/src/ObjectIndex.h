@@ -4,7 +4,7 @@
 // per-object state in plain vectors; the model's own table finds a block's
 // number by its ID in one probe.
 
-#include "velcomp/CaptureModel.h"
+#include "CaptureModel.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -29,8 +29,22 @@ public:
   }
   size_t size() const { return m_objects->size(); }
 
+  // The block of this number; kNone, for an ID that refers to no block, is
+  // an error of the capture of this side (0 expected, 1 actual).
+  const detail::Block &defined(int side, size_t index,
+                               std::string_view id) const;
+
 private:
   const detail::ObjectMap *m_objects;
 };
+
+// False for the items of object lists that name no object: "null" and
+// "<opaque>".
+inline bool isReference(std::string_view item)
+{
+  // The device writes "<opaque>" for the handles of arrays that hold no
+  // references to their objects (2D and 3D arrays of objects).
+  return item != "null" && item != "<opaque>";
+}
 
 } // namespace anari::velcomp

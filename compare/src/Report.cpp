@@ -26,9 +26,9 @@ std::string differencesText(uint64_t count)
 
 std::string DiffResult::report() const
 {
-  if (status == 0)
+  if (status == Outcome::Match)
     return "the captures match\n";
-  if (status == 2)
+  if (status == Outcome::Error)
     return "error: " + error + "\n";
 
   std::string text;
@@ -72,7 +72,7 @@ std::string deviationLine(const FloatDeviation &d, const char *kind)
 
 std::string DiffResult::deviationReport() const
 {
-  if (status != 1 || largestAbsolute.components == 0)
+  if (status != Outcome::Differ || largestAbsolute.components == 0)
     return {};
   std::string text = deviationLine(largestAbsolute, "absolute");
   if (largestRelative.components > 0)

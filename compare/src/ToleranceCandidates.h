@@ -25,7 +25,7 @@
 #include "DecodedTuples.h"
 #include "ObjectIndex.h"
 
-#include "velcomp/CaptureModel.h"
+#include "CaptureModel.h"
 #include "velcomp/Compare.h"
 
 #include <algorithm>

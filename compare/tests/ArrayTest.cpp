@@ -1,7 +1,7 @@
 #include "CaptureFixtures.h"
 #include "ScratchDir.h"
 
-#include "velcomp/CaptureModel.h"
+#include "CaptureModel.h"
 
 #include <gtest/gtest.h>
 
@@ -101,7 +101,7 @@ TEST(Arrays, ListsAtMostMaxElementDifferencesThenSummarises)
   lines.push_back("data: 2 more elements differ");
   EXPECT_EQ(messages(result), lines);
   EXPECT_EQ(result.total, 10u);
-  EXPECT_EQ(result.status, 1);
+  EXPECT_EQ(result.status, Outcome::Differ);
 
   DiffOptions none;
   none.maxElementDifferences = 0;
@@ -126,7 +126,7 @@ TEST(Arrays, FloatElementsUseTheTolerances)
             Lines{"data[0]: expected 1, got 1.0000001"});
   DiffOptions options;
   options.absTol = 1e-6;
-  EXPECT_EQ(diffTexts(e, a, options).status, 0);
+  EXPECT_EQ(diffTexts(e, a, options).status, Outcome::Match);
 }
 
 TEST(Arrays, UlpsCountInThePrecisionOfTheElementType)
@@ -142,7 +142,7 @@ TEST(Arrays, UlpsCountInThePrecisionOfTheElementType)
     const Capture a = withBlob(blobArray(type, "(1)", kBlobB), kBlobB,
                                single ? bytesOf<float>({next})
                                       : bytesOf<double>({double(next)}));
-    EXPECT_EQ(diff(e, a, options).status, single ? 0 : 1) << type;
+    EXPECT_EQ(exitStatus(diff(e, a, options).status), single ? 0 : 1) << type;
   }
 }
 
@@ -168,7 +168,7 @@ TEST_P(InlineAgainstBlob, ComparesElementValues)
       withBlob(blobArray(c.type, c.dimensions, kBlobA), kBlobA, c.blob);
   const DiffResult result = diff(e, a);
   EXPECT_EQ(messages(result), c.lines) << result.report();
-  EXPECT_EQ(result.status, c.lines.empty() ? 0 : 1);
+  EXPECT_EQ(exitStatus(result.status), c.lines.empty() ? 0 : 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -241,7 +241,8 @@ TEST(Arrays, InlineTextThatIsNoElementIsRefused)
   for (const char *item : {"(1,2)", "(1)", "( 1, 2)", "(1, 2, 3)", "1"}) {
     const DiffResult result =
         diffTexts(e, inlineArray("ANARI_INT32_VEC2", {"(1, 2)", item}));
-    EXPECT_EQ(result.status, 2) << item;
+    EXPECT_EQ(result.status, Outcome::Error) << item;
+    EXPECT_EQ(result.errorKind, anari::velcomp::ErrorKind::BadCapture);
     EXPECT_EQ(result.error, "the actual capture: line 10: '" +
                                 std::string(item) +
                                 "' is not a value of type ANARI_INT32_VEC2");
@@ -253,9 +254,9 @@ TEST(Arrays, EqualBlobNamesMatchWithoutComparingBlobs)
   // Blobs of the size their arrays need, with other bytes: the equal names
   // stand for equal contents.
   const std::string text = blobArray("ANARI_FLOAT32", "(1000)", kBlobA);
-  EXPECT_EQ(diff(withBlob(text, kBlobA, Bytes(4000, 1)),
-                 withBlob(text, kBlobA, Bytes(4000, 2)))
-                .status,
+  EXPECT_EQ(exitStatus(diff(withBlob(text, kBlobA, Bytes(4000, 1)),
+                            withBlob(text, kBlobA, Bytes(4000, 2)))
+                           .status),
             0);
 }
 
@@ -266,7 +267,7 @@ TEST(Arrays, BlobErrorsEndTheComparison)
 
   DiffResult result =
       diff(e, inMemory(blobArray("ANARI_FLOAT32", "(4)", kBlobA)));
-  EXPECT_EQ(result.status, 2);
+  EXPECT_EQ(result.status, Outcome::Error);
   EXPECT_EQ(result.error,
             "the blob '" + kBlobA + "' of the actual capture is missing");
   EXPECT_TRUE(result.differences.empty());
@@ -274,7 +275,7 @@ TEST(Arrays, BlobErrorsEndTheComparison)
   result = diff(withBlob(blobArray("ANARI_FLOAT32", "(4)", kBlobA), kBlobA,
                          bytesOf<float>({1, 2, 3})),
                 e);
-  EXPECT_EQ(result.status, 2);
+  EXPECT_EQ(result.status, Outcome::Error);
   EXPECT_EQ(result.error,
             "the blob '" + kBlobA +
                 "' of the expected capture has 12 bytes, not the 16 its array "
@@ -346,8 +347,10 @@ TEST_F(BlobFiles, SuppliedBlobsComeFirst)
   writeBlob(kBlobA, bytesOf<int32_t>({7, 7}));
   Capture a = onDisk(blobArray("ANARI_INT32", "(2)", kBlobA));
   a.blobs[kBlobA] = bytesOf<int32_t>({1, 3});
-  EXPECT_EQ(diff(inMemory(inlineArray("ANARI_INT32", {"1", "3"})), a).status,
-            0);
+  EXPECT_EQ(
+      exitStatus(
+          diff(inMemory(inlineArray("ANARI_INT32", {"1", "3"})), a).status),
+      0);
 }
 
 TEST_F(BlobFiles, WrongSizeOnDiskIsReported)
@@ -356,7 +359,7 @@ TEST_F(BlobFiles, WrongSizeOnDiskIsReported)
   const DiffResult result =
       diff(inMemory(inlineArray("ANARI_INT32", {"1", "2", "3", "4"})),
            onDisk(blobArray("ANARI_INT32", "(4)", kBlobA)));
-  EXPECT_EQ(result.status, 2);
+  EXPECT_EQ(result.status, Outcome::Error);
   EXPECT_EQ(result.error,
             "the blob '" + kBlobA +
                 "' of the actual capture has 12 bytes, not the 16 its array "
@@ -386,7 +389,8 @@ TEST_F(BlobFiles, NamesThatAreNoBlobNamesAreNeverOpened)
     const DiffResult result =
         diff(inMemory(inlineArray("ANARI_INT32", {"1"})),
              onDisk(blobArray("ANARI_INT32", "(1)", name)));
-    EXPECT_EQ(result.status, 2) << name;
+    EXPECT_EQ(result.status, Outcome::Error) << name;
+    EXPECT_EQ(result.errorKind, anari::velcomp::ErrorKind::BadCapture);
     EXPECT_EQ(result.error, "the actual capture: line 9: '" + name +
                                 "' is not a blob name, 16 lower-case "
                                 "hexadecimal digits")
@@ -398,12 +402,14 @@ TEST(Arrays, SuppliedBlobsAreLookedUpAsNamed)
 {
   const Capture a = withBlob(blobArray("ANARI_INT32", "(1)", kBlobB), kBlobB,
                              bytesOf<int32_t>({1}));
-  EXPECT_EQ(diff(inMemory(inlineArray("ANARI_INT32", {"1"})), a).status, 0);
+  EXPECT_EQ(diff(inMemory(inlineArray("ANARI_INT32", {"1"})), a).status,
+            Outcome::Match);
   // A name that is no blob name is refused wherever the blobs come from.
   const std::string name = "../any name";
   const Capture b = withBlob(blobArray("ANARI_INT32", "(1)", name), name,
                              bytesOf<int32_t>({1}));
-  EXPECT_EQ(diff(inMemory(inlineArray("ANARI_INT32", {"1"})), b).status, 2);
+  EXPECT_EQ(diff(inMemory(inlineArray("ANARI_INT32", {"1"})), b).status,
+            Outcome::Error);
 }
 
 struct DimensionCase
@@ -425,9 +431,9 @@ TEST_P(BlobDimensions, AreCheckedAgainstTheRealBytes)
       withBlob(blobArray("ANARI_UINT8", c.dimensions, kBlobA), kBlobA, c.blob),
       withBlob(blobArray("ANARI_UINT8", c.dimensions, kBlobB), kBlobB, c.blob));
   if (c.error.empty()) {
-    EXPECT_EQ(result.status, 0) << result.error;
+    EXPECT_EQ(result.status, Outcome::Match) << result.error;
   } else {
-    EXPECT_EQ(result.status, 2);
+    EXPECT_EQ(result.status, Outcome::Error);
     EXPECT_EQ(result.error, c.error);
   }
 }
@@ -467,14 +473,14 @@ TEST(Arrays, BlobsWithoutElementBytesCompareNothing)
   const std::string a = blobArray("ANARI_UNKNOWN", "(1000000000000)", kBlobB);
   DiffResult result =
       diff(withBlob(e, kBlobA, Bytes{}), withBlob(a, kBlobB, Bytes{}));
-  EXPECT_EQ(result.status, 0) << result.report();
+  EXPECT_EQ(result.status, Outcome::Match) << result.report();
   // Pointers and handles take 8 bytes each, as the device writes them, and
   // their values are never compared.
   const std::string pe = blobArray("ANARI_STRING", "(3)", kBlobA);
   const std::string pa = blobArray("ANARI_STRING", "(3)", kBlobB);
   result = diff(withBlob(pe, kBlobA, Bytes(24, 1)),
                 withBlob(pa, kBlobB, Bytes(24, 2)));
-  EXPECT_EQ(result.status, 0) << result.report();
+  EXPECT_EQ(result.status, Outcome::Match) << result.report();
 }
 
 // Blobs of several blocks whose elements lie around the edge of the

@@ -5,7 +5,7 @@
 #include "BlobLookup.h"
 
 #include "capture_text/TypeTable.h"
-#include "velcomp/CaptureModel.h"
+#include "CaptureModel.h"
 
 #include <anari/frontend/type_utility.h>
 

@@ -12,6 +12,7 @@ namespace velcomp_test {
 using anari::velcomp::Capture;
 using anari::velcomp::DiffOptions;
 using anari::velcomp::DiffResult;
+using anari::velcomp::Outcome;
 
 // A format version 2 capture made of the given blocks.
 inline std::string captureText(const std::string &blocks)

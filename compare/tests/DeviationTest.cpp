@@ -31,7 +31,7 @@ TEST(Deviation, LargestAbsoluteAndRelativeWithTheirPlaces)
   a[11] = "(1, 102)";  // beyond the listed elements: 2 absolute
   const DiffResult result =
       diffTexts(scene("(1, 1, 1)", e), scene("(1, 0.5, 1)", a));
-  ASSERT_EQ(result.status, 1);
+  ASSERT_EQ(result.status, Outcome::Differ);
   EXPECT_EQ(result.largestAbsolute.path, "world.position[11]");
   EXPECT_EQ(result.largestAbsolute.value, 2);
   EXPECT_EQ(result.largestAbsolute.component, 1u);
@@ -66,7 +66,7 @@ TEST(Deviation, NoneWithoutFloatDifferences)
   EXPECT_EQ(diffTexts(e, e).deviationReport(), "");
   // A NaN or an infinity has no deviation to give.
   const DiffResult nan = diffTexts(e, scene("(1, nan, inf)", {"(1, 1)"}));
-  EXPECT_EQ(nan.status, 1);
+  EXPECT_EQ(nan.status, Outcome::Differ);
   EXPECT_EQ(nan.deviationReport(), "");
 }
 

@@ -65,7 +65,7 @@ std::string replaced(const std::string &text, const std::string &from,
 TEST(Engine, IdenticalCapturesMatch)
 {
   const DiffResult result = diffTexts(kScene, kScene);
-  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(result.status, Outcome::Match);
   EXPECT_EQ(result.total, 0u);
   EXPECT_TRUE(result.differences.empty());
 }
@@ -112,7 +112,7 @@ geometry@2 "sphere" {
 }
 )";
   const DiffResult result = diffTexts(kScene, renumbered);
-  EXPECT_EQ(result.status, 0) << result.report();
+  EXPECT_EQ(result.status, Outcome::Match) << result.report();
 }
 
 struct ChangeCase
@@ -132,7 +132,7 @@ TEST_P(SceneChanges, AreReportedAtTheirPath)
   const DiffResult result = diffTexts(GetParam().expected, GetParam().actual);
   EXPECT_EQ(messages(result), GetParam().lines);
   EXPECT_EQ(result.total, GetParam().lines.size());
-  EXPECT_EQ(result.status, GetParam().lines.empty() ? 0 : 1);
+  EXPECT_EQ(exitStatus(result.status), GetParam().lines.empty() ? 0 : 1);
 }
 
 const std::string kSphereOne = "geometry@0 \"sphere\" {\n  radius";
@@ -266,7 +266,7 @@ TEST(Engine, KeepsTheFirstDifferencesInWalkOrderAndCountsAll)
   DiffOptions options;
   options.maxDifferences = 2;
   const DiffResult result = diffTexts(kScene, actual, options);
-  EXPECT_EQ(result.status, 1);
+  EXPECT_EQ(result.status, Outcome::Differ);
   EXPECT_EQ(result.total, 5u);
   EXPECT_EQ(messages(result),
             (Lines{"camera.name: expected \"main\", got \"side\"",
@@ -274,7 +274,7 @@ TEST(Engine, KeepsTheFirstDifferencesInWalkOrderAndCountsAll)
 
   options.maxDifferences = 0;
   const DiffResult none = diffTexts(kScene, actual, options);
-  EXPECT_EQ(none.status, 1);
+  EXPECT_EQ(none.status, Outcome::Differ);
   EXPECT_EQ(none.total, 5u);
   EXPECT_TRUE(none.differences.empty());
 }
@@ -285,7 +285,7 @@ TEST(Engine, UndefinedReferenceIsAnErrorWithoutDifferences)
   actual = replaced(actual, "geometry ANARI_GEOMETRY geometry@1",
                     "geometry ANARI_GEOMETRY geometry@9");
   const DiffResult result = diffTexts(kScene, actual);
-  EXPECT_EQ(result.status, 2);
+  EXPECT_EQ(result.status, Outcome::Error);
   EXPECT_EQ(
       result.error,
       "the actual capture refers to 'geometry@9', which it does not define");
@@ -293,6 +293,7 @@ TEST(Engine, UndefinedReferenceIsAnErrorWithoutDifferences)
   EXPECT_TRUE(result.differences.empty());
 
   const DiffResult expectedSide = diffTexts(actual, kScene);
+  EXPECT_EQ(expectedSide.errorKind, anari::velcomp::ErrorKind::BadCapture);
   EXPECT_EQ(expectedSide.error,
             "the expected capture refers to 'geometry@9', which it does not "
             "define");
@@ -302,13 +303,14 @@ TEST(Engine, ParseErrorsNameTheirSide)
 {
   const DiffResult expectedBad =
       anari::velcomp::diffCaptures(Capture{}, inMemory(kScene), {});
-  EXPECT_EQ(expectedBad.status, 2);
+  EXPECT_EQ(expectedBad.status, Outcome::Error);
   EXPECT_EQ(expectedBad.error,
             "the expected capture: not a capture: the first line is not "
             "'anari-capture <version>'");
 
   const DiffResult actualBad = diffTexts(kScene, kScene + "geometry@0 {\n}\n");
-  EXPECT_EQ(actualBad.status, 2);
+  EXPECT_EQ(actualBad.status, Outcome::Error);
+  EXPECT_EQ(actualBad.errorKind, anari::velcomp::ErrorKind::BadCapture);
   EXPECT_EQ(actualBad.error,
             "the actual capture: line 39: the ID 'geometry@0' is used twice");
 }
@@ -330,10 +332,10 @@ TEST(Engine, ExtensionsAreComparedAsSortedMultisets)
             (Lines{"device.extensions: expected \"A\", got <absent>",
                    "device.extensions: expected \"D\", got <absent>",
                    "device.extensions: expected <absent>, got \"C\""}));
-  EXPECT_EQ(
-      diffTexts(withDevice({"\"B\"", "\"A\""}), withDevice({"\"A\"", "\"B\""}))
-          .status,
-      0);
+  EXPECT_EQ(exitStatus(diffTexts(withDevice({"\"B\"", "\"A\""}),
+                                 withDevice({"\"A\"", "\"B\""}))
+                           .status),
+            0);
 }
 
 TEST(Engine, WarningsAreComparedByPosition)
@@ -361,7 +363,8 @@ TEST(Engine, CallCountsCompareTotalFirstThenNamesWithZeroForAbsent)
 
   DiffOptions ignore;
   ignore.compareCalls = false;
-  EXPECT_EQ(diffTexts(kCallsA + kScene, kCallsB + kScene, ignore).status, 0);
+  EXPECT_EQ(diffTexts(kCallsA + kScene, kCallsB + kScene, ignore).status,
+            Outcome::Match);
 }
 
 TEST(Engine, VersionOneCaptureHasNoCallCounts)
@@ -383,23 +386,26 @@ TEST(Engine, VersionOneCaptureHasNoCallCounts)
 
   DiffOptions ignore;
   ignore.compareCalls = false;
-  EXPECT_EQ(anari::velcomp::diffCaptures(withCalls, versionOne, ignore).status,
-            0);
-  EXPECT_EQ(anari::velcomp::diffCaptures(versionOne, versionOne, {}).status, 0);
+  EXPECT_EQ(
+      exitStatus(
+          anari::velcomp::diffCaptures(withCalls, versionOne, ignore).status),
+      0);
+  EXPECT_EQ(anari::velcomp::diffCaptures(versionOne, versionOne, {}).status,
+            Outcome::Match);
 }
 
 TEST(Engine, FloatParametersUseTheTolerances)
 {
   // 5.0000005 names the float next to 5.
   const std::string actual = replaced(kScene, "(0, 0, 5)", "(0, 0, 5.0000005)");
-  EXPECT_EQ(diffTexts(kScene, actual).status, 1);
+  EXPECT_EQ(diffTexts(kScene, actual).status, Outcome::Differ);
   DiffOptions options;
   options.absTol = 1e-6;
-  EXPECT_EQ(diffTexts(kScene, actual, options).status, 0);
+  EXPECT_EQ(diffTexts(kScene, actual, options).status, Outcome::Match);
   // Items that are no numbers make no capture.
   const std::string word = replaced(kScene, "(0, 0, 5)", "(0, x, 5)");
-  EXPECT_EQ(diffTexts(word, word, options).status, 2);
-  EXPECT_EQ(diffTexts(kScene, word, options).status, 2);
+  EXPECT_EQ(diffTexts(word, word, options).status, Outcome::Error);
+  EXPECT_EQ(diffTexts(kScene, word, options).status, Outcome::Error);
 }
 
 } // namespace

@@ -349,7 +349,7 @@ TEST(FloatPaths, ArraysDifferWhereThePredicateSays)
       if (blobA)
         a.blobs[kBlobA] = blobOf(ys, p.isDouble);
       const DiffResult result = anari::velcomp::diffCaptures(e, a, s.options);
-      ASSERT_NE(result.status, 2) << result.error;
+      ASSERT_NE(result.status, Outcome::Error) << result.error;
       EXPECT_EQ(differingElements(result, "data"), expected)
           << p.type << (blobE ? " blob" : " inline") << " against "
           << (blobA ? "blob" : "inline") << ", abs " << s.effective.absTol
@@ -446,7 +446,7 @@ TEST(FloatPaths, UnorderedElementsMatchWhereThePredicateSays)
       const bool match = floatsMatch(rx, ry, p.isDouble, s.effective);
       const DiffResult result = anari::velcomp::diffCaptures(
           side(x, kBlobE), side(y, kBlobA), s.options);
-      EXPECT_EQ(result.status, match ? 0 : 1)
+      EXPECT_EQ(exitStatus(result.status), match ? 0 : 1)
           << p.type << " " << formatFloat(x, true) << " against "
           << formatFloat(y, true) << " by road " << road << ", abs "
           << s.effective.absTol << " rel " << s.effective.relTol << " ulps "

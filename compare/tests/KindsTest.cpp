@@ -93,8 +93,8 @@ TEST(Kinds, DifferentKindsAreOneDifferenceEitherWay)
     unordered.allArraysUnordered = true;
     const DiffResult asSet = diffTexts(c.expected, c.actual, unordered);
     const DiffResult asSetBack = diffTexts(c.actual, c.expected, unordered);
-    EXPECT_EQ(asSet.status, 1);
-    EXPECT_EQ(asSetBack.status, 1);
+    EXPECT_EQ(asSet.status, Outcome::Differ);
+    EXPECT_EQ(asSetBack.status, Outcome::Differ);
     EXPECT_EQ(asSet.total, asSetBack.total);
   }
 }
@@ -124,12 +124,12 @@ TEST(Kinds, ReferenceOfAnotherKindThanItsTypeIsComparedAsRecorded)
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(c.label);
-    EXPECT_EQ(diffTexts(c.loose, c.loose).status, 0)
+    EXPECT_EQ(diffTexts(c.loose, c.loose).status, Outcome::Match)
         << diffTexts(c.loose, c.loose).report();
     const DiffResult forward = diffTexts(c.right, c.loose);
     const DiffResult backward = diffTexts(c.loose, c.right);
-    EXPECT_EQ(forward.status, 1) << forward.report();
-    EXPECT_EQ(backward.status, 1) << backward.report();
+    EXPECT_EQ(forward.status, Outcome::Differ) << forward.report();
+    EXPECT_EQ(backward.status, Outcome::Differ) << backward.report();
     EXPECT_EQ(forward.total, backward.total);
   }
 }

@@ -172,17 +172,19 @@ TEST_F(CaptureFiles, ComparisonEndsAtTheCaptureSizeLimit)
   write("blobs/00000000000000a1.bin", std::string(8, 0));
   const std::string large = write("large.capture", kCapture + "\n");
   DiffResult result = anari::velcomp::diffCaptureFiles(large, good, options);
-  EXPECT_EQ(result.status, 2);
+  EXPECT_EQ(result.status, Outcome::Error);
+  EXPECT_EQ(result.errorKind, anari::velcomp::ErrorKind::ToolLimit);
   EXPECT_EQ(result.error, sizeLimitError(large, options.maxCaptureBytes));
   const std::string pipe = (m_dir / "pipe").string();
   {
     PipeWriter writer(pipe, kCapture + std::string(size_t(4) << 20, '\n'));
     result = anari::velcomp::diffCaptureFiles(good, pipe, options);
   }
-  EXPECT_EQ(result.status, 2);
+  EXPECT_EQ(result.status, Outcome::Error);
+  EXPECT_EQ(result.errorKind, anari::velcomp::ErrorKind::ToolLimit);
   EXPECT_EQ(result.error, sizeLimitError(pipe, options.maxCaptureBytes));
   result = anari::velcomp::diffCaptureFiles(good, good, options);
-  EXPECT_EQ(result.status, 0) << result.error;
+  EXPECT_EQ(result.status, Outcome::Match) << result.error;
 }
 
 TEST_F(CaptureFiles, DiffReportsTheFirstUnreadableFile)
@@ -191,9 +193,11 @@ TEST_F(CaptureFiles, DiffReportsTheFirstUnreadableFile)
   const std::string missingA = (m_dir / "nope-a").string();
   const std::string missingB = (m_dir / "nope-b").string();
   DiffResult result = anari::velcomp::diffCaptureFiles(missingA, missingB, {});
-  EXPECT_EQ(result.status, 2);
+  EXPECT_EQ(result.status, Outcome::Error);
+  EXPECT_EQ(result.errorKind, anari::velcomp::ErrorKind::BadCapture);
   EXPECT_EQ(result.error, "cannot read '" + missingA + "'");
   result = anari::velcomp::diffCaptureFiles(good, missingB, {});
+  EXPECT_EQ(result.errorKind, anari::velcomp::ErrorKind::BadCapture);
   EXPECT_EQ(result.error, "cannot read '" + missingB + "'");
   EXPECT_EQ(result.total, 0u);
 }
@@ -203,7 +207,7 @@ TEST_F(CaptureFiles, EmptyFileFailsWhenParsed)
   const std::string empty = write("captures/empty.capture", "");
   const std::string good = write("captures/a.capture", kCapture);
   const DiffResult result = anari::velcomp::diffCaptureFiles(good, empty, {});
-  EXPECT_EQ(result.status, 2);
+  EXPECT_EQ(result.status, Outcome::Error);
   EXPECT_EQ(result.error,
             "the actual capture: not a capture: the first line is not "
             "'anari-capture <version>'");
@@ -214,7 +218,8 @@ TEST_F(CaptureFiles, SameFileComparesEqualWithoutReadingItsBlobs)
   const std::string good = write("captures/a.capture", kCapture);
   // Of the right size, but not the bytes its name stands for.
   write("captures/blobs/00000000000000a1.bin", std::string(8, 'x'));
-  EXPECT_EQ(anari::velcomp::diffCaptureFiles(good, good, {}).status, 0);
+  EXPECT_EQ(anari::velcomp::diffCaptureFiles(good, good, {}).status,
+            Outcome::Match);
 }
 
 } // namespace

@@ -32,7 +32,7 @@ void exitWithStatusUnderLimit(uint64_t headroom,
 {
   capture_testing::limitAddressSpace(headroom);
   const DiffResult result = compare();
-  std::_Exit(result.error == error ? result.status : 100);
+  std::_Exit(result.error == error ? exitStatus(result.status) : 100);
 }
 
 class MemoryLimit : public testing::Test

@@ -1,4 +1,4 @@
-#include "velcomp/CaptureModel.h"
+#include "CaptureModel.h"
 
 #include <gtest/gtest.h>
 

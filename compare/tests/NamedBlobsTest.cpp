@@ -132,10 +132,10 @@ void expectOutcome(const DiffResult &result, const std::string &want,
                    const std::string &context)
 {
   if (want.empty()) {
-    EXPECT_EQ(result.status, 0) << context << ": " << result.error;
+    EXPECT_EQ(result.status, Outcome::Match) << context << ": " << result.error;
     return;
   }
-  EXPECT_EQ(result.status, 2) << context;
+  EXPECT_EQ(result.status, Outcome::Error) << context;
   const size_t star = want.find('*');
   if (star == std::string::npos) {
     EXPECT_EQ(result.error, want) << context;
@@ -210,11 +210,11 @@ TEST_F(NamedBlobs, SuppliedBlobsAreVerifiedToo)
   Capture a = e;
   DiffOptions options;
   options.verifyBlobs = true;
-  EXPECT_EQ(anari::velcomp::diffCaptures(e, a, options).status, 0);
+  EXPECT_EQ(anari::velcomp::diffCaptures(e, a, options).status, Outcome::Match);
   a.blobs[name][7] ^= 1;
-  EXPECT_EQ(anari::velcomp::diffCaptures(e, a, {}).status, 0);
+  EXPECT_EQ(anari::velcomp::diffCaptures(e, a, {}).status, Outcome::Match);
   const DiffResult result = anari::velcomp::diffCaptures(e, a, options);
-  EXPECT_EQ(result.status, 2);
+  EXPECT_EQ(result.status, Outcome::Error);
   EXPECT_EQ(result.error.find("the blob '" + name +
                               "' of the actual capture does not hold what its "
                               "name says"),
@@ -250,11 +250,11 @@ TEST_F(NamedBlobs, VerifyingNeedsAKnownType)
   };
   for (const Case &c : cases) {
     Capture capture;
-    capture.text = captureText("frame@0 {\n  data ANARI_ARRAY1D array1d@0\n}\n"
-                               "array1d@0 {\n  elementType " +
-                               std::string(c.type) + "\n  dimensions " +
-                               c.dimensions + "\n  count 12\n  blob " + name +
-                               "\n}\n");
+    capture.text =
+        captureText("frame@0 {\n  data ANARI_ARRAY1D array1d@0\n}\n"
+                    "array1d@0 {\n  elementType " +
+                    std::string(c.type) + "\n  dimensions " + c.dimensions +
+                    "\n  count 12\n  blob " + name + "\n}\n");
     capture.blobs[name] =
         std::string(c.type) == "ANARI_UNKNOWN" ? std::vector<uint8_t>() : bytes;
     DiffOptions options;
@@ -278,11 +278,11 @@ TEST_F(NamedBlobs, BlobOfAnUnnamedTypeOnlyHasToBeThere)
                              name + "\n}\n");
   capture.blobs[name] = std::vector<uint8_t>(28, 0);
   const DiffResult same = anari::velcomp::diffCaptures(capture, capture, {});
-  EXPECT_EQ(same.status, 0) << same.error;
+  EXPECT_EQ(same.status, Outcome::Match) << same.error;
   Capture missing = capture;
   missing.blobs.clear();
   const DiffResult gone = anari::velcomp::diffCaptures(capture, missing, {});
-  EXPECT_EQ(gone.status, 2);
+  EXPECT_EQ(gone.status, Outcome::Error);
   EXPECT_NE(gone.error.find("is missing"), std::string::npos) << gone.error;
 }
 
@@ -302,7 +302,7 @@ TEST_F(ConcurrentNamedBlobs, AreCheckedBesideTheWalk)
   const std::string e = side("e", sceneNaming(name), bytes, name);
   const std::string a = side("a", sceneNaming(movedName), moved, movedName);
   const DiffResult result = anari::velcomp::diffCaptureFiles(e, a, options);
-  EXPECT_EQ(result.status, 1) << result.error;
+  EXPECT_EQ(result.status, Outcome::Differ) << result.error;
   EXPECT_EQ(result.total, 1u);
 
   // An error of the walk comes before one of the blobs.

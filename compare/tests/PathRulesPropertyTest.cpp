@@ -211,8 +211,8 @@ struct Writer
       char name[17];
       std::snprintf(name, sizeof(name), "%016llx", (unsigned long long)hash);
       capture.blobs[name] = bytes;
-      text += "  count " + std::to_string(n) + "\n  blob " +
-              std::string(name) + "\n}\n";
+      text += "  count " + std::to_string(n) + "\n  blob " + std::string(name) +
+              "\n}\n";
     } else {
       text += "  data [\n";
       for (size_t i = 0; i < n; ++i)
@@ -571,7 +571,7 @@ TEST(PathRulesProperty, AgreeWithMatchingTheWholePathText)
 
     const DiffResult result =
         anari::velcomp::diffCaptures(pair.e, pair.a, options);
-    ASSERT_EQ(result.status, reference.differences.empty() ? 0 : 1)
+    ASSERT_EQ(exitStatus(result.status), reference.differences.empty() ? 0 : 1)
         << where << result.report();
     ASSERT_EQ(differencePaths(result), reference.differences)
         << where << result.report();

@@ -67,7 +67,8 @@ TEST(Ignore, ClockDrivenTransformsCompareEqual)
   for (const char *pattern :
        {"world.instance[*].transform", "world.instance.transform"}) {
     const DiffResult result = diffTexts(run1, run2, ignoring({pattern}));
-    EXPECT_EQ(result.status, 0) << pattern << "\n" << result.report();
+    EXPECT_EQ(result.status, Outcome::Match) << pattern << "\n"
+                                             << result.report();
   }
   // Only the instance named by its index is left out.
   EXPECT_EQ(messages(diffTexts(run1, run2,
@@ -124,7 +125,8 @@ TEST(Ignore, FixedPathsToo)
   EXPECT_EQ(messages(diffTexts(e, a, ignoring({"warnings[*]"}))),
             (std::vector<std::string>{
                 "calls.anariCommitParameters: expected 2, got 5"}));
-  EXPECT_EQ(diffTexts(e, a, ignoring({"warnings", "calls"})).status, 0);
+  EXPECT_EQ(diffTexts(e, a, ignoring({"warnings", "calls"})).status,
+            Outcome::Match);
 }
 
 DiffOptions tolerating(std::vector<PathTolerance> rules, double absTol = 0)
@@ -193,11 +195,14 @@ TEST(PathTolerances, HoldForArrayElements)
       "  data [\n    (0, 0, 0)\n";
   const std::string e = head + "    (1, 1, 1)\n  ]\n}\n";
   const std::string a = head + "    (1, 1.001, 1)\n  ]\n}\n";
-  EXPECT_EQ(diffTexts(e, a).status, 1);
+  EXPECT_EQ(diffTexts(e, a).status, Outcome::Differ);
   EXPECT_EQ(
-      diffTexts(e, a, tolerating({{"world.geometry", 0.01, 0, 0}})).status, 0);
-  EXPECT_EQ(diffTexts(e, a, tolerating({{"world.light", 0.01, 0, 0}})).status,
-            1);
+      diffTexts(e, a, tolerating({{"world.geometry", 0.01, 0, 0}})).status,
+      Outcome::Match);
+  EXPECT_EQ(
+      exitStatus(
+          diffTexts(e, a, tolerating({{"world.light", 0.01, 0, 0}})).status),
+      1);
 }
 
 // A float array a of three elements whose element 1 differs by 0.5, inline
@@ -276,10 +281,10 @@ TEST(PathRules, HoldForTheElementsOfValueArrays)
       options.ignorePaths = c.ignored;
       const DiffResult result =
           anari::velcomp::diffCaptures(pair.expected, pair.actual, options);
-      EXPECT_EQ(result.status, c.status)
+      EXPECT_EQ(exitStatus(result.status), c.status)
           << c.name << (blob ? " (blob)" : " (inline)") << "\n"
           << result.report();
-      if (result.status == 1) {
+      if (result.status == Outcome::Differ) {
         EXPECT_EQ(result.differences.at(0).path, "a[1]") << c.name;
       }
     }
@@ -362,7 +367,7 @@ TEST(PathRules, PatternsThatMatchNothingAreTold)
                             {"world.instance[5]", 1, 0, 0}};
   for (const std::string &actual : {scene, moved}) {
     const DiffResult result = diffTexts(scene, actual, options);
-    EXPECT_EQ(result.status, 0) << result.report();
+    EXPECT_EQ(result.status, Outcome::Match) << result.report();
     // Below a place left out nothing is reached.
     EXPECT_EQ(result.unusedIgnorePatterns,
               (std::vector<std::string>{
@@ -403,7 +408,7 @@ TEST(PathRules, HoldAtTheEndOfADeepChain)
   options.pathTolerances = {{last, 1, 0, 0}};
   const DiffResult result =
       diffTexts(chain(depth, "1"), chain(depth, "2"), options);
-  EXPECT_EQ(result.status, 0) << result.report();
+  EXPECT_EQ(result.status, Outcome::Match) << result.report();
   EXPECT_EQ(result.unusedIgnorePatterns,
             std::vector<std::string>{"next.next.colour"});
   EXPECT_TRUE(result.unusedTolerancePatterns.empty());
@@ -418,7 +423,7 @@ TEST(UnorderedPatterns, ThoseThatMatchNothingAreTold)
   options.unorderedArrays = {"world.surface", "world.instance",
                              "world.instance.group.surface", "world.instanc"};
   const DiffResult result = diffTexts(scene, scene, options);
-  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(result.status, Outcome::Match);
   EXPECT_EQ(result.unusedUnorderedPatterns,
             (std::vector<std::string>{"world.surface", "world.instanc"}));
   options.allArraysUnordered = true;

@@ -10,6 +10,7 @@ namespace {
 
 using anari::velcomp::Difference;
 using anari::velcomp::DiffResult;
+using anari::velcomp::Outcome;
 
 TEST(Report, DifferenceMessageIsTextsOrNote)
 {
@@ -24,7 +25,7 @@ TEST(Report, DifferenceMessageIsTextsOrNote)
 DiffResult differing(size_t kept, uint64_t total)
 {
   DiffResult result;
-  result.status = 1;
+  result.status = Outcome::Differ;
   result.total = total;
   for (size_t i = 0; i < kept; ++i)
     result.differences.push_back(
@@ -59,7 +60,7 @@ TEST_P(Reports, AreExact)
 DiffResult withStatus(int status, uint64_t total, const std::string &error)
 {
   DiffResult result = differing(2, total);
-  result.status = status;
+  result.status = Outcome(status);
   result.error = error;
   return result;
 }

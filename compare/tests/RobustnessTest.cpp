@@ -34,7 +34,9 @@ TEST(Robustness, MillionLevelChainEndsInAnError)
 {
   const Capture deep = inMemory(chain(1000000, "1"));
   const DiffResult result = anari::velcomp::diffCaptures(deep, deep, {});
-  EXPECT_EQ(result.status, 2);
+  EXPECT_EQ(result.status, Outcome::Error);
+  EXPECT_EQ(result.errorKind, anari::velcomp::ErrorKind::ToolLimit);
+
   EXPECT_EQ(result.error,
             "limit of this tool: the objects are nested more than 250000 "
             "levels deep");
@@ -43,7 +45,7 @@ TEST(Robustness, MillionLevelChainEndsInAnError)
 TEST(Robustness, ChainWithinTheDepthLimitCompares)
 {
   const DiffResult result = diffTexts(chain(990, "1"), chain(990, "2"));
-  ASSERT_EQ(result.status, 1) << result.error;
+  ASSERT_EQ(result.status, Outcome::Differ) << result.error;
   ASSERT_EQ(result.differences.size(), 1u);
   std::string path;
   for (int i = 0; i < 990; ++i)
@@ -82,7 +84,8 @@ TEST(Robustness, NestedUnorderedArraysWithinTheDepthLimitCompare)
   EXPECT_EQ(messages(result),
             (std::vector<std::string>{path + ".value: expected 1, got 2"}));
   EXPECT_EQ(
-      diffTexts(arrayChain(495, "1"), arrayChain(495, "1"), options).status, 0);
+      diffTexts(arrayChain(495, "1"), arrayChain(495, "1"), options).status,
+      Outcome::Match);
 }
 
 // A chain of the given length whose first object is the one element of an
@@ -106,7 +109,9 @@ TEST(Robustness, DeepChainInAnUnorderedArrayEndsInAnError)
   limits.maxDepth = 1000;
   const DiffResult result = anari::velcomp::diffCapturesWithLimits(
       inMemory(text), inMemory(text), options, limits);
-  EXPECT_EQ(result.status, 2);
+  EXPECT_EQ(result.status, Outcome::Error);
+  EXPECT_EQ(result.errorKind, anari::velcomp::ErrorKind::ToolLimit);
+
   EXPECT_EQ(result.error,
             "limit of this tool: the objects are nested more than 1000 levels "
             "deep");
@@ -117,7 +122,7 @@ TEST(Robustness, ChainsFarDeeperThanTheMachineStackCompare)
   // The walk and the structural hashes keep their levels in memory.
   const size_t levels = 200000;
   const DiffResult result = diffTexts(chain(levels, "1"), chain(levels, "2"));
-  ASSERT_EQ(result.status, 1) << result.error;
+  ASSERT_EQ(result.status, Outcome::Differ) << result.error;
   ASSERT_EQ(result.differences.size(), 1u);
   std::string path;
   for (size_t i = 0; i < levels; ++i)
@@ -146,11 +151,14 @@ TEST(Robustness, NestedUnorderedArraysAreBounded)
   options.allArraysUnordered = true;
   const DiffResult result =
       diffTexts(arrayChain(1002, "1"), arrayChain(1002, "1"), options);
+  EXPECT_EQ(result.errorKind, anari::velcomp::ErrorKind::ToolLimit);
+
   EXPECT_EQ(result.error, "limit of this tool: unordered arrays are nested "
                           "more than 1000 levels deep");
-  EXPECT_EQ(
-      diffTexts(arrayChain(1000, "1"), arrayChain(1000, "1"), options).status,
-      0);
+  EXPECT_EQ(exitStatus(
+                diffTexts(arrayChain(1000, "1"), arrayChain(1000, "1"), options)
+                    .status),
+            0);
 }
 
 TEST(Robustness, QuadraticMatchingIsBounded)
@@ -181,13 +189,15 @@ TEST(Robustness, QuadraticMatchingIsBounded)
   options.allArraysUnordered = true;
 
   const DiffResult unbounded = diffTexts(e, a, options);
-  EXPECT_EQ(unbounded.status, 1);
+  EXPECT_EQ(unbounded.status, Outcome::Differ);
   // No element matched on either side; each pair is explained by its id.
   EXPECT_EQ(unbounded.total, 40u);
 
   options.maxTrialWork = 100;
   const DiffResult bounded = diffTexts(e, a, options);
-  EXPECT_EQ(bounded.status, 2);
+  EXPECT_EQ(bounded.status, Outcome::Error);
+  EXPECT_EQ(bounded.errorKind, anari::velcomp::ErrorKind::ToolLimit);
+
   EXPECT_EQ(bounded.error,
             "limit of this tool: matching the elements of the unordered array "
             "at 'world.surface' takes more than 100 units of trial work");
@@ -226,7 +236,9 @@ TEST(Robustness, TrialWorkCountsTheEntriesCompared)
 
   options.maxTrialWork = 1000000; // far more than 1600 trials
   const DiffResult bounded = diffTexts(e, a, options);
-  EXPECT_EQ(bounded.status, 2);
+  EXPECT_EQ(bounded.status, Outcome::Error);
+  EXPECT_EQ(bounded.errorKind, anari::velcomp::ErrorKind::ToolLimit);
+
   EXPECT_EQ(bounded.error,
             "limit of this tool: matching the elements of the unordered array "
             "at 'world.surface' takes more than 1000000 units of trial work");
@@ -246,7 +258,7 @@ TEST(Robustness, TrialWorkCountsTheFloatsOfTheCandidateSearch)
   DiffOptions options;
   options.unorderedArrays = {"world.surface"};
   options.absTol = 1;
-  EXPECT_EQ(diffTexts(e, a, options).status, 1);
+  EXPECT_EQ(diffTexts(e, a, options).status, Outcome::Differ);
 
   options.maxTrialWork = 100000; // 1600 pairs of 401 floats take more
   EXPECT_EQ(diffTexts(e, a, options).error,
@@ -312,13 +324,15 @@ TEST(Robustness, LongPathsAreBounded)
   for (int i = 0; i < 300; ++i)
     text += "object@" + std::to_string(i) + " {\n}\n";
 
-  EXPECT_EQ(diffTexts(text, text).status, 0);
+  EXPECT_EQ(diffTexts(text, text).status, Outcome::Match);
 
   anari::velcomp::EngineLimits shortPaths;
   shortPaths.maxPathLength = 4096;
   DiffResult result = anari::velcomp::diffCapturesWithLimits(
       inMemory(text), inMemory(text), {}, shortPaths);
-  EXPECT_EQ(result.status, 2);
+  EXPECT_EQ(result.status, Outcome::Error);
+  EXPECT_EQ(result.errorKind, anari::velcomp::ErrorKind::ToolLimit);
+
   EXPECT_EQ(result.error,
             "limit of this tool: a path in the object graph is longer than "
             "4096 characters");
@@ -328,7 +342,9 @@ TEST(Robustness, LongPathsAreBounded)
   fewPaths.maxStoredPaths = 4096;
   result = anari::velcomp::diffCapturesWithLimits(inMemory(text),
                                                   inMemory(text), {}, fewPaths);
-  EXPECT_EQ(result.status, 2);
+  EXPECT_EQ(result.status, Outcome::Error);
+  EXPECT_EQ(result.errorKind, anari::velcomp::ErrorKind::ToolLimit);
+
   EXPECT_EQ(result.error,
             "limit of this tool: the paths of the object graph take more than "
             "4096 bytes");
@@ -378,8 +394,10 @@ TEST(Robustness, EveryTruncationGivesAResult)
     for (const DiffResult &result :
          {anari::velcomp::diffCaptures(truncated, inMemory(kSmall), options),
           anari::velcomp::diffCaptures(inMemory(kSmall), truncated, options)}) {
-      ASSERT_TRUE(result.status >= 0 && result.status <= 2) << length;
-      if (result.status == 2)
+      ASSERT_TRUE(exitStatus(result.status) >= 0 &&
+                  exitStatus(result.status) <= 2)
+          << length;
+      if (result.status == Outcome::Error)
         ASSERT_FALSE(result.error.empty()) << length;
       else
         ASSERT_TRUE(result.error.empty()) << length;
@@ -426,8 +444,9 @@ TEST_P(OddElementTypes, AreRefusedOrCompareTheirBlobsSafely)
   const DiffResult result = anari::velcomp::diffCaptures(e, a, {});
   // A name the device never writes is no element type at all.
   const bool known = type == "ANARI_STRING";
-  EXPECT_EQ(result.status, known ? 0 : 2) << result.report();
+  EXPECT_EQ(exitStatus(result.status), known ? 0 : 2) << result.report();
   if (!known) {
+    EXPECT_EQ(result.errorKind, anari::velcomp::ErrorKind::BadCapture);
     EXPECT_EQ(result.error, "the expected capture: line 6: '" + type +
                                 "' is not a type name");
   }
@@ -438,7 +457,7 @@ TEST_P(OddElementTypes, AreRefusedOrCompareTheirBlobsSafely)
       "array1d@0 {\n  elementType " +
       type + "\n  dimensions (3)\n  data [\n    x\n    (1, 2)\n    \n  ]\n}\n");
   const DiffResult mixed = anari::velcomp::diffCaptures(text, a, {});
-  EXPECT_EQ(mixed.status, 2) << mixed.report();
+  EXPECT_EQ(mixed.status, Outcome::Error) << mixed.report();
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -25,8 +25,9 @@ namespace fs = std::filesystem;
 // Everything a caller sees of a result.
 std::string seen(const DiffResult &result)
 {
-  std::string text = std::to_string(result.status) + "|" + result.error + "|" +
-                     std::to_string(result.total) + "|" + result.report();
+  std::string text = std::to_string(exitStatus(result.status)) + "|" +
+                     result.error + "|" + std::to_string(result.total) + "|" +
+                     result.report();
   for (const std::string &pattern : result.unusedUnorderedPatterns)
     text += "|unused " + pattern;
   return text;
@@ -147,8 +148,9 @@ TEST_F(SameTextFiles, ActualIsKeptWholeWhereverItParts)
     Capture read;
     bool same = false;
     std::string error;
+    anari::velcomp::ErrorKind kind;
     ASSERT_TRUE(anari::velcomp::detail::readCaptureFileLike(
-        actualPath, expectedText, read, same, error))
+        actualPath, expectedText, read, same, error, kind))
         << error;
     EXPECT_EQ(same, actualText == expectedText) << i;
     EXPECT_EQ(read.text, same ? std::string() : actualText) << i;
@@ -203,7 +205,8 @@ TEST_F(ConcurrentReading, KeepsTheOrderOfErrors)
   for (const Case &c : cases) {
     const DiffResult files =
         anari::velcomp::diffCaptureFiles(c.expected, c.actual, {});
-    EXPECT_EQ(files.status, c.status) << c.expected << " " << c.actual;
+    EXPECT_EQ(exitStatus(files.status), c.status)
+        << c.expected << " " << c.actual;
     EXPECT_EQ(files.error, c.error) << c.expected << " " << c.actual;
     if (c.expected == missing || c.actual == missing)
       continue;

@@ -313,7 +313,7 @@ void checkBothOrders(uint32_t seed, int rounds, size_t (&verdicts)[3])
         << y << "----\n"
         << forward.report() << "----\n"
         << backward.report();
-    ++verdicts[forward.status];
+    ++verdicts[exitStatus(forward.status)];
   }
 }
 

@@ -114,7 +114,7 @@ TEST(Unordered, ReversedSurfacesMatchOnlyWhenUnordered)
 {
   const std::string e = surfaces({"1", "2", "3"});
   const std::string a = surfaces({"3", "2", "1"});
-  EXPECT_EQ(diffTexts(e, a, allUnordered()).status, 0);
+  EXPECT_EQ(diffTexts(e, a, allUnordered()).status, Outcome::Match);
   EXPECT_EQ(messages(diffTexts(e, a)),
             (Lines{"world.surface[0].geometry.radius: expected 1, got 3",
                    "world.surface[2].geometry.radius: expected 3, got 1"}));
@@ -132,7 +132,8 @@ TEST(Unordered, PatternsSelectTheArray)
                                           {{"world"}, 1}}) {
     DiffOptions options;
     options.unorderedArrays = patterns;
-    EXPECT_EQ(diffTexts(e, a, options).status, status) << patterns.back();
+    EXPECT_EQ(exitStatus(diffTexts(e, a, options).status), status)
+        << patterns.back();
   }
 }
 
@@ -165,7 +166,8 @@ TEST(Unordered, PatternWithoutIndexCoversEveryInstance)
 {
   DiffOptions every;
   every.unorderedArrays = {"world.instance.group.surface"};
-  EXPECT_EQ(diffTexts(instances(false), instances(true), every).status, 0);
+  EXPECT_EQ(diffTexts(instances(false), instances(true), every).status,
+            Outcome::Match);
 
   DiffOptions third;
   third.unorderedArrays = {"world.instance[2].group.surface"};
@@ -182,7 +184,7 @@ TEST(Unordered, SecondPassMatchesWithinTolerance)
 {
   const std::string e = surfaces({"1", "2"});
   const std::string a = surfaces({"2.0000002", "1"});
-  EXPECT_EQ(diffTexts(e, a, allUnordered(1e-6)).status, 0);
+  EXPECT_EQ(diffTexts(e, a, allUnordered(1e-6)).status, Outcome::Match);
   // Without tolerance the two are left over, and explained as a pair.
   EXPECT_EQ(messages(diffTexts(e, a, allUnordered())),
             (Lines{"world.surface[1~0].geometry.radius: expected 2, got "
@@ -206,9 +208,9 @@ TEST(Unordered, MissingElementsAreNamedAfterTheDimensions)
 
 TEST(Unordered, NullElementsPairWithNullElements)
 {
-  EXPECT_EQ(diffTexts(surfaces({"null", "1"}), surfaces({"1", "null"}),
-                      allUnordered())
-                .status,
+  EXPECT_EQ(exitStatus(diffTexts(surfaces({"null", "1"}),
+                                 surfaces({"1", "null"}), allUnordered())
+                           .status),
             0);
   EXPECT_EQ(messages(diffTexts(surfaces({"null", "1"}), surfaces({"1"}),
                                allUnordered())),
@@ -241,9 +243,9 @@ TEST(Unordered, OpaqueElementsMatchOnlyOpaqueElements)
                                  options)),
               (Lines{"world.surface[0]: no matching element, expected <opaque>",
                      "world.surface[0]: unexpected element, a surface"}));
-    EXPECT_EQ(diffTexts(opaque({"surface@0", "<opaque>"}),
-                        opaque({"<opaque>", "surface@0"}), options)
-                  .status,
+    EXPECT_EQ(exitStatus(diffTexts(opaque({"surface@0", "<opaque>"}),
+                                   opaque({"<opaque>", "surface@0"}), options)
+                             .status),
               0);
   }
 }
@@ -261,9 +263,9 @@ TEST(Unordered, CyclesHashWithoutEndlessRecursion)
     }
     return text;
   };
-  EXPECT_EQ(diffTexts(cyclic({"1", "2", "3"}), cyclic({"3", "1", "2"}),
-                      allUnordered())
-                .status,
+  EXPECT_EQ(exitStatus(diffTexts(cyclic({"1", "2", "3"}),
+                                 cyclic({"3", "1", "2"}), allUnordered())
+                           .status),
             0);
 }
 
@@ -274,7 +276,7 @@ TEST(Unordered, FailedTrialLeavesNoPairingBehind)
   const std::string e = surfaces({"1", "2"});
   const std::string a = surfaces({"2.0000001", "1.0000001"});
   const DiffResult result = diffTexts(e, a, allUnordered(1e-6));
-  EXPECT_EQ(result.status, 0) << result.report();
+  EXPECT_EQ(result.status, Outcome::Match) << result.report();
 }
 
 // Objects paired while an element was matched within tolerance keep the
@@ -319,7 +321,8 @@ TEST(Unordered, ObjectsReachedTwiceMatchOnlyTheirPartner)
       diffTexts(scene(e, false), scene(a, false), allUnordered(1e-6)).report(),
       "the captures match\n");
   EXPECT_EQ(
-      diffTexts(scene(e, false), scene(a, true), allUnordered(1e-6)).status, 1);
+      diffTexts(scene(e, false), scene(a, true), allUnordered(1e-6)).status,
+      Outcome::Differ);
   EXPECT_EQ(
       diffTexts(scene(e, true), scene(a, true), allUnordered(1e-6)).report(),
       "the captures match\n");
@@ -390,7 +393,7 @@ TEST(Unordered, CandidateSearchChangesNoResult)
     everyOne.ignorePaths = {"no.such.path"};
     const DiffResult x = diffTexts(e, a, searched);
     const DiffResult y = diffTexts(e, a, everyOne);
-    ASSERT_NE(x.status, 2) << x.error;
+    ASSERT_NE(x.status, Outcome::Error) << x.error;
     ASSERT_EQ(x.status, y.status) << e << "\n----\n" << a;
     ASSERT_EQ(x.total, y.total) << e << "\n----\n" << a;
     ASSERT_EQ(messages(x), messages(y)) << e << "\n----\n" << a;
@@ -434,10 +437,10 @@ TEST(Unordered, NestedTrialsCountOnlyRealDifferences)
 {
   const DiffResult result =
       diffTexts(nested(false), nested(true), allUnordered(1e-6));
-  EXPECT_EQ(result.status, 0) << result.report();
+  EXPECT_EQ(result.status, Outcome::Match) << result.report();
   const DiffResult strict =
       diffTexts(nested(false), nested(true), allUnordered());
-  EXPECT_EQ(strict.status, 1);
+  EXPECT_EQ(strict.status, Outcome::Differ);
 }
 
 TEST(Unordered, NonObjectArraysStayOrdered)
@@ -467,15 +470,16 @@ TEST(Unordered, EveryFloatOfAnElementMustFit)
 {
   const std::string e = surfaces({"(1, 5)", "(1, 7)", "(2, 5)"});
   const std::string a = surfaces({"(2, 5.01)", "(1, 7.01)", "(1.01, 5)"});
-  EXPECT_EQ(diffTexts(e, a, allUnordered(0.02)).status, 0);
+  EXPECT_EQ(diffTexts(e, a, allUnordered(0.02)).status, Outcome::Match);
   EXPECT_EQ(diffTexts(e, a, allUnordered(0.005)).total, 3u);
   for (const auto &[x, y] : std::vector<std::pair<std::string, std::string>>{
            {"nan", "nan"}, {"inf", "inf"}, {"-inf", "-inf"}}) {
-    EXPECT_EQ(diffTexts(surfaces({"(" + x + ", 1)", "(2, 3)"}),
-                        surfaces({"(2, 3.001)", "(" + y + ", 1.001)"}),
-                        allUnordered(0.01))
-                  .status,
-              0)
+    EXPECT_EQ(
+        exitStatus(diffTexts(surfaces({"(" + x + ", 1)", "(2, 3)"}),
+                             surfaces({"(2, 3.001)", "(" + y + ", 1.001)"}),
+                             allUnordered(0.01))
+                       .status),
+        0)
         << x;
   }
   EXPECT_EQ(diffTexts(surfaces({"(inf, 1)", "(2, 3)"}),
@@ -496,19 +500,21 @@ TEST(Unordered, RelativeAndUlpTolerancesFindTheirPartners)
   // As FLOAT32 values, 1000.5 and 1000.51 lie 1.0005e-5 of the larger apart.
   DiffOptions relative = allUnordered();
   relative.relTol = 2e-5;
-  EXPECT_EQ(diffTexts(surfaces(e), surfaces(a), relative).status, 0);
+  EXPECT_EQ(diffTexts(surfaces(e), surfaces(a), relative).status,
+            Outcome::Match);
   relative.relTol = 1e-9;
   EXPECT_EQ(diffTexts(surfaces(e), surfaces(a), relative).total, 50u);
 
   DiffOptions ulps = allUnordered();
   ulps.ulps = 1;
-  EXPECT_EQ(diffTexts(surfaces({"1", "2"}),
-                      surfaces({"2.0000002", "1.0000001"}), ulps)
-                .status,
+  EXPECT_EQ(exitStatus(diffTexts(surfaces({"1", "2"}),
+                                 surfaces({"2.0000002", "1.0000001"}), ulps)
+                           .status),
             0);
   ulps.ulps = 100;
-  EXPECT_EQ(diffTexts(surfaces({"0", "1e-44"}), surfaces({"1e-44", "0"}), ulps)
-                .status,
+  EXPECT_EQ(exitStatus(diffTexts(surfaces({"0", "1e-44"}),
+                                 surfaces({"1e-44", "0"}), ulps)
+                           .status),
             0);
 }
 
@@ -556,9 +562,10 @@ TEST(Unordered, PairedElementsMatchTheirPartner)
            "surface@0 {\n  radius ANARI_FLOAT32 1\n}\n"
            "surface@1 {\n  radius ANARI_FLOAT32 1.001\n}\n";
   };
-  EXPECT_EQ(diffTexts(scene({"surface@0", "surface@1"}),
-                      scene({"surface@1", "surface@0"}), allUnordered(0.01))
-                .status,
+  EXPECT_EQ(exitStatus(diffTexts(scene({"surface@0", "surface@1"}),
+                                 scene({"surface@1", "surface@0"}),
+                                 allUnordered(0.01))
+                           .status),
             0);
 }
 
@@ -584,12 +591,13 @@ TEST(Unordered, PathRulesHoldInTrials)
   const std::string a = surfaces({"3.05", "1.05", "2.05"});
   DiffOptions tolerant = allUnordered(0.01);
   tolerant.pathTolerances = {{"world.surface.geometry.radius", 0.1, 0, 0}};
-  EXPECT_EQ(diffTexts(e, a, tolerant).status, 0);
-  EXPECT_EQ(diffTexts(e, a, allUnordered(0.01)).status, 1);
+  EXPECT_EQ(diffTexts(e, a, tolerant).status, Outcome::Match);
+  EXPECT_EQ(diffTexts(e, a, allUnordered(0.01)).status, Outcome::Differ);
 
   DiffOptions ignoring = allUnordered();
   ignoring.ignorePaths = {"world.surface.geometry.radius"};
-  EXPECT_EQ(diffTexts(e, surfaces({"7", "8", "9"}), ignoring).status, 0);
+  EXPECT_EQ(diffTexts(e, surfaces({"7", "8", "9"}), ignoring).status,
+            Outcome::Match);
   // Left out below a path the trials still compare: the surfaces differ
   // within the tolerance elsewhere, so only trials can match them.
   const auto withIds = [](const Lines &radii, const Lines &ids) {

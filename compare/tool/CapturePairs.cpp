@@ -96,7 +96,7 @@ DiffResult comparePair(const CapturePair &pair, const DiffOptions &options)
 {
   if (!pair.inExpected || !pair.inActual) {
     DiffResult result;
-    result.status = 1;
+    result.status = Outcome::Differ;
     result.total = 1;
     if (options.maxDifferences > 0) {
       result.differences.push_back(
@@ -114,7 +114,8 @@ DiffResult comparePair(const CapturePair &pair, const DiffOptions &options)
     // The library reports bad captures as results; anything thrown is a
     // resource failure (such as memory), still an error and not a crash.
     DiffResult result;
-    result.status = 2;
+    result.status = Outcome::Error;
+    result.errorKind = ErrorKind::ToolLimit;
     result.error = e.what();
     return result;
   }
@@ -125,14 +126,15 @@ PairOutcome compareOutcome(const CapturePair &pair, const DiffOptions &options,
 {
   PairOutcome outcome{pair, comparePair(pair, options), {}};
   if (!images.compare || !pair.inExpected || !pair.inActual ||
-      outcome.result.status == 2)
+      outcome.result.status == Outcome::Error)
     return outcome;
   std::string error;
   if (!compareImageFiles(pictureBeside(pair.expectedPath),
                          pictureBeside(pair.actualPath), images, outcome.image,
                          error)) {
     outcome.result = DiffResult();
-    outcome.result.status = 2;
+    outcome.result.status = Outcome::Error;
+    outcome.result.errorKind = ErrorKind::BadCapture;
     outcome.result.error = error;
     return outcome;
   }

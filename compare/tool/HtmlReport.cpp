@@ -85,9 +85,9 @@ std::string policyHash(const std::string &text)
 const char *statusName(const PairOutcome &o)
 {
   switch (o.result.status) {
-  case 0:
+  case Outcome::Match:
     return "match";
-  case 1:
+  case Outcome::Differ:
     return "differ";
   default:
     return "error";
@@ -102,8 +102,7 @@ std::vector<size_t> worstFirst(const std::vector<PairOutcome> &outcomes)
     order[i] = i;
   std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) {
     const auto rank = [&](size_t i) {
-      const int32_t s = outcomes[i].result.status;
-      return s == 0 || s == 1 ? s : 2;
+      return exitStatus(outcomes[i].result.status);
     };
     return rank(a) > rank(b);
   });
@@ -356,9 +355,9 @@ void writeCapture(const PairOutcome &o, size_t index, const RunOutcome &run,
          "</code><br>actual <code>" +
          (o.pair.inActual ? shown(o.pair.actualPath) : "(none)") +
          "</code></p>\n";
-  if (r.status == 0) {
+  if (r.status == Outcome::Match) {
     out += "<p class=\"summary\">the captures match</p>\n";
-  } else if (r.status == 2) {
+  } else if (r.status == Outcome::Error) {
     out += "<p class=\"summary error\">error: " + shown(r.error) + "</p>\n";
   } else {
     out += "<p class=\"summary\">" + shown(r.countLine()) +
@@ -372,7 +371,7 @@ void writeCapture(const PairOutcome &o, size_t index, const RunOutcome &run,
   }
   if (o.image.compared)
     writePictures(o.image, out);
-  if (!run.recordCommand.empty() && r.status != 0) {
+  if (!run.recordCommand.empty() && r.status != Outcome::Match) {
     out += "<p>to record the baseline again: <code class=\"record\">" +
            shown(run.recordCommand) + "</code></p>\n";
   }
@@ -386,10 +385,10 @@ std::string htmlReport(const RunOutcome &run)
   size_t matching = 0, differing = 0, failed = 0;
   uint64_t total = 0;
   for (const PairOutcome &o : run.outcomes) {
-    matching += o.result.status == 0;
-    differing += o.result.status == 1;
-    failed += o.result.status != 0 && o.result.status != 1;
-    total += o.result.status == 1 ? o.result.total : 0;
+    matching += o.result.status == Outcome::Match;
+    differing += o.result.status == Outcome::Differ;
+    failed += o.result.status == Outcome::Error;
+    total += o.result.status == Outcome::Differ ? o.result.total : 0;
   }
   const char *verdict = run.status == 0   ? "match"
                         : run.status == 1 ? "differ"
@@ -428,12 +427,14 @@ std::string htmlReport(const RunOutcome &run)
            "<th>differences</th></tr></thead>\n<tbody>\n";
     for (size_t i : order) {
       const PairOutcome &o = run.outcomes[i];
-      out += "<tr data-capture=\"" + shown(o.pair.name) + "\" data-status=\"" +
-             statusName(o) + "\"><td><a href=\"#capture-" + std::to_string(i) +
-             "\">" + shown(o.pair.name) + "</a></td><td><span class=\"badge " +
-             statusName(o) + "\">" + statusName(o) + "</span></td><td>" +
-             (o.result.status == 1 ? std::to_string(o.result.total) : "") +
-             "</td></tr>\n";
+      out +=
+          "<tr data-capture=\"" + shown(o.pair.name) + "\" data-status=\"" +
+          statusName(o) + "\"><td><a href=\"#capture-" + std::to_string(i) +
+          "\">" + shown(o.pair.name) + "</a></td><td><span class=\"badge " +
+          statusName(o) + "\">" + statusName(o) + "</span></td><td>" +
+          (o.result.status == Outcome::Differ ? std::to_string(o.result.total)
+                                              : "") +
+          "</td></tr>\n";
     }
     out += "</tbody>\n</table>\n</section>\n";
   }

@@ -111,7 +111,7 @@ std::string number(const char *format, double value)
 void addImageDifference(const ImageComparison &c, size_t maxDifferences,
                         DiffResult &result)
 {
-  if (!c.differs || result.status == 2)
+  if (!c.differs || result.status == Outcome::Error)
     return;
   Difference d;
   d.path = "image";
@@ -135,7 +135,7 @@ void addImageDifference(const ImageComparison &c, size_t maxDifferences,
   if (result.differences.size() < maxDifferences)
     result.differences.push_back(std::move(d));
   ++result.total;
-  result.status = 1;
+  result.status = Outcome::Differ;
 }
 
 } // namespace anari::velcomp::cli

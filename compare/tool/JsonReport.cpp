@@ -107,15 +107,15 @@ void describePair(const PairOutcome &o, json &out)
   out["name"] = text(o.pair.name);
   out["expectedPath"] = o.pair.inExpected ? text(o.pair.expectedPath) : json();
   out["actualPath"] = o.pair.inActual ? text(o.pair.actualPath) : json();
-  out["status"] = r.status;
-  out["total"] = r.status == 2 ? 0 : r.total;
+  out["status"] = exitStatus(r.status);
+  out["total"] = r.status == Outcome::Error ? 0 : r.total;
   json differences = json::array();
-  if (r.status == 1) {
+  if (r.status == Outcome::Differ) {
     for (const Difference &d : r.differences)
       differences.push_back(differenceJson(d));
   }
   out["differences"] = differences;
-  out["error"] = r.status == 2 ? text(r.error) : json();
+  out["error"] = r.status == Outcome::Error ? text(r.error) : json();
   // The text report as velcomp prints it, and its deviation lines.
   out["report"] = text(r.report());
   out["deviationReport"] = text(r.deviationReport());
@@ -130,7 +130,7 @@ void describePair(const PairOutcome &o, json &out)
   out["unusedTolerancePatterns"] = texts(r.unusedTolerancePatterns);
   if (o.image.compared)
     out["image"] = imageJson(o.image);
-  const bool deviations = r.status == 1;
+  const bool deviations = r.status == Outcome::Differ;
   out["largestDeviation"] = {
       {"absolute", deviations ? deviationJson(r.largestAbsolute) : json()},
       {"relative", deviations ? deviationJson(r.largestRelative) : json()}};
@@ -150,7 +150,7 @@ std::string jsonReport(const std::vector<PairOutcome> &outcomes,
       json pair = json::object();
       describePair(o, pair);
       captures.push_back(pair);
-      if (o.result.status == 1)
+      if (o.result.status == Outcome::Differ)
         total += o.result.total;
     }
     doc["status"] = status;

@@ -47,8 +47,8 @@ std::string junitReport(const std::vector<PairOutcome> &outcomes)
 {
   size_t failures = 0, errors = 0;
   for (const PairOutcome &o : outcomes) {
-    failures += o.result.status == 1;
-    errors += o.result.status == 2;
+    failures += o.result.status == Outcome::Differ;
+    errors += o.result.status == Outcome::Error;
   }
 
   pugi::xml_document doc;
@@ -68,11 +68,11 @@ std::string junitReport(const std::vector<PairOutcome> &outcomes)
     test.append_attribute("name") = xmlText(o.pair.name).c_str();
     if (o.image.compared)
       addImageProperties(o.image, test);
-    if (o.result.status == 0)
+    if (o.result.status == Outcome::Match)
       continue;
     const std::string report = xmlText(o.result.report());
-    pugi::xml_node problem =
-        test.append_child(o.result.status == 1 ? "failure" : "error");
+    pugi::xml_node problem = test.append_child(
+        o.result.status == Outcome::Differ ? "failure" : "error");
     problem.append_attribute("message") = report.c_str();
     problem.append_child(pugi::node_pcdata).set_value(report.c_str());
   }

@@ -22,9 +22,7 @@ int worstStatus(const std::vector<PairOutcome> &outcomes)
 {
   int status = 0;
   for (const PairOutcome &o : outcomes) {
-    const int s =
-        o.result.status == 0 || o.result.status == 1 ? o.result.status : 2;
-    status = std::max(status, s);
+    status = std::max(status, exitStatus(o.result.status));
   }
   return status;
 }
@@ -42,7 +40,8 @@ void warnUnusedPatterns(const char *option,
   for (const std::string &pattern : patterns) {
     bool compared = false, used = false;
     for (const PairOutcome &o : outcomes) {
-      if (o.result.status == 2 || !o.pair.inExpected || !o.pair.inActual)
+      if (o.result.status == Outcome::Error || !o.pair.inExpected ||
+          !o.pair.inActual)
         continue;
       compared = true;
       const auto &unused = o.result.*unusedOf;
@@ -81,7 +80,8 @@ void reportCommandLineError(const CommandLine &cl, std::ostream &out,
                             std::ostream &err)
 {
   DiffResult failed;
-  failed.status = 2;
+  failed.status = Outcome::Error;
+  failed.errorKind = ErrorKind::Usage;
   failed.error = cl.errorText.compare(0, 6, "usage:") == 0
                      ? "velcomp: two capture paths are needed"
                      : cl.errorText.substr(0, cl.errorText.find('\n'));
@@ -151,7 +151,8 @@ int runVelcomp(const std::vector<std::string> &args, std::ostream &out,
               "' holds a capture file";
     }
     DiffResult failed;
-    failed.status = 2;
+    failed.status = Outcome::Error;
+    failed.errorKind = ErrorKind::BadCapture;
     failed.error = error;
     outcomes.push_back(
         {{"", cl.expectedPath, cl.actualPath, true, true}, failed, {}});

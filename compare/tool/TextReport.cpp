@@ -2,7 +2,7 @@
 
 #include "ReportFormats.h"
 
-#include <velcomp/CaptureModel.h>
+#include <CaptureReader.h>
 
 #include "capture_text/PrintableText.h"
 
@@ -27,7 +27,7 @@ std::string paintedComponents(const std::string &text,
                               const std::vector<size_t> &which,
                               const char *color)
 {
-  const std::vector<std::string> parts = detail::splitTuple(text);
+  const std::vector<std::string> parts = reader::splitTuple(text);
   std::string out = "(";
   size_t next = 0;
   for (size_t k = 0; k < parts.size(); ++k) {
@@ -70,7 +70,7 @@ std::string coloredMessage(const Difference &d)
 
 std::vector<std::string> tupleComponents(const std::string &text)
 {
-  return detail::splitTuple(text);
+  return reader::splitTuple(text);
 }
 
 std::vector<size_t> differingComponents(const std::string &expected,
@@ -78,8 +78,8 @@ std::vector<size_t> differingComponents(const std::string &expected,
 {
   if (!isTuple(expected) || !isTuple(actual))
     return {};
-  const std::vector<std::string> e = detail::splitTuple(expected);
-  const std::vector<std::string> a = detail::splitTuple(actual);
+  const std::vector<std::string> e = reader::splitTuple(expected);
+  const std::vector<std::string> a = reader::splitTuple(actual);
   if (e.size() != a.size() || e.size() < 2)
     return {};
   std::vector<size_t> which;
@@ -92,7 +92,7 @@ std::vector<size_t> differingComponents(const std::string &expected,
 
 std::string reportText(const DiffResult &result, bool color)
 {
-  if (result.status != 1)
+  if (result.status != Outcome::Differ)
     return result.report();
   std::string text;
   for (const Difference &d : result.differences)
@@ -135,7 +135,7 @@ void printDirectoryText(const RunOutcome &run, std::ostream &out,
   size_t matching = 0, differing = 0, failed = 0;
   for (const PairOutcome &o : run.outcomes) {
     const DiffResult &r = o.result;
-    if (r.status == 0) {
+    if (r.status == Outcome::Match) {
       ++matching;
       out << o.pair.name << ": the captures match\n";
     } else if (!o.pair.inExpected || !o.pair.inActual) {
@@ -144,7 +144,7 @@ void printDirectoryText(const RunOutcome &run, std::ostream &out,
           << (!o.pair.inActual ? "only in the expected directory"
                                : "only in the actual directory")
           << "\n";
-    } else if (r.status == 1) {
+    } else if (r.status == Outcome::Differ) {
       ++differing;
       out << o.pair.name << ":\n" << indented(reportWith(r, run));
     } else {
@@ -170,7 +170,7 @@ void writeTextReport(const RunOutcome &run, std::ostream &out,
     return;
   }
   const DiffResult &result = run.outcomes.front().result;
-  (result.status == 2 ? err : out) << reportWith(result, run);
+  (result.status == Outcome::Error ? err : out) << reportWith(result, run);
 }
 
 } // namespace anari::velcomp::cli

@@ -108,7 +108,7 @@ bool equalsOriginal(const std::string &original, const fs::path &dir,
   options.compareCalls = false;
   const anari::velcomp::DiffResult result = anari::velcomp::diffCaptureFiles(
       original, (dir / "frame0000_render0000.capture").string(), options);
-  if (result.status != 0) {
+  if (result.status != anari::velcomp::Outcome::Match) {
     state.SkipWithError(("the rebuilt scene differs: " + result.error +
                          result.report().substr(0, 500))
                             .c_str());

@@ -7,7 +7,7 @@
 #include "capture_text/TypeTable.h"
 #include "capture_text/ValueCodec.h"
 
-#include "velcomp/CaptureModel.h"
+#include "CaptureReader.h"
 
 #include <algorithm>
 #include <cstring>

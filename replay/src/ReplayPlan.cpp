@@ -10,8 +10,8 @@
 #include "capture_text/ValueCodec.h"
 #include "capture_text/Warnings.h"
 
+#include "CaptureReader.h"
 #include "velcomp/Capture.h"
-#include "velcomp/CaptureModel.h"
 
 #include <anari/frontend/type_utility.h>
 
@@ -27,9 +27,9 @@ namespace capture_replay {
 
 namespace {
 
-using anari::velcomp::detail::Block;
-using anari::velcomp::detail::Entry;
-using anari::velcomp::detail::Model;
+using Block = anari::velcomp::reader::CaptureBlock;
+using Entry = anari::velcomp::reader::CaptureEntry;
+using anari::velcomp::reader::CaptureReader;
 
 // The ANARI type of an object block, by the prefix of its ID; ANARI_OBJECT
 // for a prefix no object type has.
@@ -51,8 +51,8 @@ bool isPointerType(ANARIDataType type)
 class PlanBuilder
 {
 public:
-  PlanBuilder(const Model &model, std::string blobDir, BlobContents blobs,
-              Plan &plan)
+  PlanBuilder(const CaptureReader &model, std::string blobDir,
+              BlobContents blobs, Plan &plan)
       : m_model(model), m_blobDir(std::move(blobDir)), m_blobContents(blobs),
         m_plan(plan)
   {
@@ -60,19 +60,19 @@ public:
 
   bool build(std::string &error)
   {
-    for (const auto &entry : m_model.objects) {
-      m_index.emplace(std::string_view(entry.first), m_blocks.size());
-      m_blocks.push_back(&entry.second);
+    for (const Block &block : m_model.objects()) {
+      m_index.emplace(block.id(), m_blocks.size());
+      m_blocks.push_back(block);
     }
     m_objects.resize(m_blocks.size());
     markMappedArrays();
     for (size_t i = 0; i < m_blocks.size(); ++i) {
-      if (!decodeBlock(*m_blocks[i], m_objects[i], error))
+      if (!decodeBlock(m_blocks[i], m_objects[i], error))
         return false;
     }
     readExtensions();
     findInlineArrayLimit();
-    orderForCreation(m_index.at(std::string_view(m_model.frameId)));
+    orderForCreation(m_index.at(m_model.frameId()));
     return true;
   }
 
@@ -84,8 +84,10 @@ private:
 
   void markMappedArrays()
   {
-    for (const Entry &e : m_model.warnings.entries) {
-      const std::optional<std::string> text = unquote(e.value);
+    const Block warnings = m_model.warnings();
+    for (size_t i = 0; i < warnings.entryCount(); ++i) {
+      const std::optional<std::string> text =
+          unquote(warnings.entry(i).value());
       if (!text)
         continue;
       const std::optional<capture_text::Warning> warning =
@@ -97,12 +99,12 @@ private:
 
   void readExtensions()
   {
-    const Entry *e = m_model.device.find("extensions");
-    if (e == nullptr || !e->isList)
+    const std::optional<Entry> e = m_model.device().find("extensions");
+    if (!e || !e->isList())
       return;
     m_plan.hasExtensions = true;
-    for (const auto &item : e->items) {
-      if (std::optional<std::string> name = unquote(item))
+    for (size_t i = 0; i < e->itemCount(); ++i) {
+      if (std::optional<std::string> name = unquote(e->item(i)))
         m_plan.extensions.push_back(std::move(*name));
       else
         skip("an extension name that is not a quoted string",
@@ -144,19 +146,19 @@ private:
 
   bool decodeBlock(const Block &block, PlanObject &object, std::string &error)
   {
-    object.id = std::string(block.id);
-    object.type = objectTypeOfBlock(block.type);
+    object.id = std::string(block.id());
+    object.type = objectTypeOfBlock(block.type());
     if (!hasCreateFunction(object.type))
       skip("an object of a type without a creation function", object.id);
     if (isArrayType(object.type))
       return decodeArray(block, object, error);
-    if (block.hasSubtype) {
+    if (block.hasSubtype()) {
       object.hasSubtype = true;
-      const std::optional<std::string> subtype = unquote(block.subtype);
-      object.subtype = subtype ? *subtype : std::string(block.subtype);
+      const std::optional<std::string> subtype = unquote(block.subtype());
+      object.subtype = subtype ? *subtype : std::string(block.subtype());
     }
-    for (const Entry &e : block.entries) {
-      if (!decodeParameter(object, e, error))
+    for (size_t i = 0; i < block.entryCount(); ++i) {
+      if (!decodeParameter(object, block.entry(i), error))
         return false;
     }
     return true;
@@ -164,13 +166,13 @@ private:
 
   bool decodeParameter(PlanObject &object, const Entry &e, std::string &error)
   {
-    const std::string where = object.id + "." + std::string(e.name);
-    std::optional<std::string> name = parameterName(e.name);
+    const std::string where = object.id + "." + std::string(e.name());
+    std::optional<std::string> name = parameterName(e.name());
     if (!name) {
       error = where + ": the parameter name is not a quoted string";
       return false;
     }
-    const std::optional<ANARIDataType> type = typeCodeOf(e.type);
+    const std::optional<ANARIDataType> type = typeCodeOf(e.type());
     if (!type || *type == ANARI_UNKNOWN) {
       skip("a parameter of an unknown type", where);
       return true;
@@ -178,7 +180,7 @@ private:
     Parameter p;
     p.name = std::move(*name);
     p.value.type = *type;
-    const std::string_view value = e.value;
+    const std::string_view value = e.value();
     if (*type == ANARI_STRING) {
       std::optional<std::string> text = unquote(value);
       if (!text) {
@@ -188,13 +190,13 @@ private:
       p.value.form = ValueForm::String;
       p.value.text = std::move(*text);
     } else if (*type == ANARI_STRING_LIST) {
-      if (!e.isList) {
+      if (!e.isList()) {
         error = where + ": the value is not a list";
         return false;
       }
       p.value.form = ValueForm::StringList;
-      for (const auto &item : e.items) {
-        std::optional<std::string> text = unquote(item);
+      for (size_t i = 0; i < e.itemCount(); ++i) {
+        std::optional<std::string> text = unquote(e.item(i));
         if (!text) {
           error = where + ": a list item is not a quoted string";
           return false;
@@ -219,11 +221,11 @@ private:
       skip("an <opaque> value", where);
       return true;
     } else if (!hasElementText(*type)) {
-      skip("a value of type " + std::string(e.type), where);
+      skip("a value of type " + std::string(e.type()), where);
       return true;
     } else if (!appendElementBytes(*type, value, p.value.bytes)) {
       error = where + ": '" + std::string(value) + "' is not a value of type " +
-              std::string(e.type);
+              std::string(e.type());
       return false;
     }
     object.parameters.push_back(std::move(p));
@@ -233,17 +235,17 @@ private:
   bool decodeDimensions(const Block &block, ArrayData &array,
                         std::string &error) const
   {
-    const Entry *e = block.find("dimensions");
-    const std::string id(block.id);
-    if (e == nullptr) {
+    const std::optional<Entry> e = block.find("dimensions");
+    const std::string id(block.id());
+    if (!e) {
       error = id + ": the array has no dimensions";
       return false;
     }
     const std::vector<std::string> parts =
-        anari::velcomp::detail::splitTuple(std::string(e->value));
+        anari::velcomp::reader::splitTuple(e->value());
     if (parts.size() != array.dimensions) {
-      error = id + ": the dimensions '" + std::string(e->value) +
-              "' do not fit a " + std::string(block.type);
+      error = id + ": the dimensions '" + std::string(e->value()) +
+              "' do not fit a " + std::string(block.type());
       return false;
     }
     array.count = 1;
@@ -253,12 +255,12 @@ private:
           part.data(), part.data() + part.size(), array.sizes[i]);
       if (ec != std::errc() || end != part.data() + part.size() ||
           part.empty()) {
-        error = id + ": the dimensions '" + std::string(e->value) +
+        error = id + ": the dimensions '" + std::string(e->value()) +
                 "' are not sizes";
         return false;
       }
       if (array.sizes[i] != 0 && array.count > UINT64_MAX / array.sizes[i]) {
-        error = id + ": the dimensions '" + std::string(e->value) +
+        error = id + ": the dimensions '" + std::string(e->value()) +
                 "' are too large";
         return false;
       }
@@ -274,9 +276,9 @@ private:
                        : object.type == ANARI_ARRAY2D ? 2
                                                       : 3;
     array.mappedAtRender = m_mapped.count(object.id) != 0;
-    const Entry *typeEntry = block.find("elementType");
+    const std::optional<Entry> typeEntry = block.find("elementType");
     const std::optional<ANARIDataType> type =
-        typeEntry ? typeCodeOf(typeEntry->value) : std::nullopt;
+        typeEntry ? typeCodeOf(typeEntry->value()) : std::nullopt;
     if (!type || *type == ANARI_UNKNOWN) {
       error = object.id + ": the array has no known element type";
       return false;
@@ -291,8 +293,8 @@ private:
     }
     const uint64_t needed = array.count * elementSize;
 
-    if (const Entry *blob = block.find("blob")) {
-      array.blobName = std::string(blob->value);
+    if (const std::optional<Entry> blob = block.find("blob")) {
+      array.blobName = std::string(blob->value());
       if (!capture_text::isBlobName(array.blobName)) {
         error = object.id + ": '" + array.blobName + "' is not a blob name";
         return false;
@@ -326,23 +328,23 @@ private:
       return true;
     }
 
-    const Entry *data = block.find("data");
-    if (data == nullptr || !data->isList) {
+    const std::optional<Entry> data = block.find("data");
+    if (!data || !data->isList()) {
       error = object.id + ": the array has neither a data list nor a blob";
       return false;
     }
     // The parser holds a data list to its dimensions; this keeps the sizes
     // below from ever being taken from the dimensions alone.
-    if (data->items.size() != array.count) {
+    if (data->itemCount() != array.count) {
       error = object.id + ": the data list has " +
-              std::to_string(data->items.size()) + " elements, not " +
+              std::to_string(data->itemCount()) + " elements, not " +
               std::to_string(array.count);
       return false;
     }
     if (isObjectTypeCode(*type)) {
       array.elements.assign(array.count, kNoObject);
-      for (size_t i = 0; i < data->items.size(); ++i) {
-        const auto &item = data->items[i];
+      for (size_t i = 0; i < data->itemCount(); ++i) {
+        const std::string_view item = data->item(i);
         if (std::string_view(item) == "<opaque>") {
           skip("an object array element the capture does not name",
                object.id + "[" + std::to_string(i) + "]");
@@ -360,18 +362,18 @@ private:
     }
     array.inlineBytes.reserve(needed);
     bool opaque = !hasElementText(*type);
-    for (size_t i = 0; i < data->items.size() && !opaque; ++i) {
-      const auto &item = data->items[i];
+    for (size_t i = 0; i < data->itemCount() && !opaque; ++i) {
+      const std::string_view item = data->item(i);
       if (std::string_view(item) == "<opaque>") {
         opaque = true;
       } else if (!appendElementBytes(*type, item, array.inlineBytes)) {
         error = object.id + "[" + std::to_string(i) + "]: '" +
                 std::string(item) + "' is not a value of type " +
-                std::string(typeEntry->value);
+                std::string(typeEntry->value());
         return false;
       }
     }
-    if (opaque && !data->items.empty())
+    if (opaque && !data->itemCount() == 0)
       skip("<opaque> array elements", object.id);
     array.inlineBytes.resize(needed, 0);
     return true;
@@ -469,12 +471,12 @@ private:
     m_plan.frame = position[frame];
   }
 
-  const Model &m_model;
+  const CaptureReader &m_model;
   std::string m_blobDir;
   BlobContents m_blobContents;
   Plan &m_plan;
-  std::vector<const Block *> m_blocks;
-  // Views of the model's keys, which live as long as the model.
+  std::vector<Block> m_blocks;
+  // Views of the model's IDs, which live as long as the model.
   std::unordered_map<std::string_view, size_t> m_index;
   std::vector<PlanObject> m_objects;        // in the model's order
   std::unordered_set<std::string> m_mapped; // arrays mapped at render time
@@ -496,9 +498,9 @@ bool loadPlan(const std::string &capturePath, Plan &plan, std::string &error,
   anari::velcomp::Capture capture;
   if (!anari::velcomp::readCaptureFile(capturePath, capture, error))
     return false;
-  Model model;
+  CaptureReader model;
   std::string parseError;
-  if (!anari::velcomp::detail::parseCapture(capture.text, model, parseError)) {
+  if (!model.parse(capture.text, parseError)) {
     error = "'" + capturePath + "': " + parseError;
     return false;
   }

@@ -99,7 +99,7 @@ TEST_F(Replay, ReferenceExampleComesBackEqual)
     options.compareCalls = false;
     const anari::velcomp::DiffResult result = anari::velcomp::diffCaptureFiles(
         capture.string(), replayedCapture().string(), options);
-    EXPECT_EQ(result.status, 0)
+    EXPECT_EQ(result.status, anari::velcomp::Outcome::Match)
         << (managed ? "managed: " : "") << result.error << result.report();
     fs::remove_all(dir / "out");
   }

@@ -2,10 +2,10 @@
 // capture names, recorded through the capture device as an application
 // would, comes back from its replay with every value and element unchanged.
 
+#include "CaptureReader.h"
 #include "RunReplay.h"
 #include "ScratchDir.h"
 #include "capture_text/TypeTable.h"
-#include "velcomp/CaptureModel.h"
 #include "velcomp/Compare.h"
 
 #include <anari/anari.h>
@@ -126,7 +126,7 @@ protected:
 
     ANARIMaterial m = keep(anariNewMaterial(device, "matte"));
     for (const capture_text::TypeEntry &t : capture_text::typeTable) {
-      const Layout layout = anari::velcomp::detail::layoutOf(t.name);
+      const Layout layout = anari::velcomp::reader::layoutOf(t.name);
       if (layout.kind == Layout::Other && t.code != ANARI_DATA_TYPE)
         continue;
       const std::string name = t.name;
@@ -198,7 +198,8 @@ TEST_F(ValueFamilies, EveryTypeComesBackUnchanged)
     options.compareCalls = false;
     const anari::velcomp::DiffResult result = anari::velcomp::diffCaptureFiles(
         original, (out / "frame0000_render0000.capture").string(), options);
-    EXPECT_EQ(result.status, 0) << arrays << result.error << result.report();
+    EXPECT_EQ(result.status, anari::velcomp::Outcome::Match)
+        << arrays << result.error << result.report();
   }
 }
 

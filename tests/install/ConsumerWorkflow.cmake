@@ -113,6 +113,15 @@ file(REMOVE_RECURSE ${WORK_DIR})
 run("installing into ${prefix}"
     ${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${prefix} ${config_args})
 
+# The comparison library publishes what a user calls, and nothing of its
+# model.
+file(GLOB published RELATIVE ${prefix}/include/velcomp
+     ${prefix}/include/velcomp/*)
+list(SORT published)
+if(NOT published STREQUAL "Capture.h;Compare.h;DiffResult.h")
+  message(FATAL_ERROR "the installed comparison headers are '${published}'")
+endif()
+
 # On the stand-in, a plain install holds no front end or C API header that
 # could shadow the user's SDK; the consumer below asks for them.
 if(STANDIN)

@@ -26,7 +26,7 @@ constexpr uint64_t kDefaultMaxCaptureBytes = uint64_t(4) << 30;
 // failure returns false with "cannot read '<path>'" in error and leaves the
 // capture unchanged; a file (or a pipe) that holds more than maxBytes bytes
 // is not read further than that and gives an error that begins with
-// kToolLimitPrefix.
+// "limit of this tool: ".
 bool readCaptureFile(const std::string &path, Capture &capture,
                      std::string &error,
                      uint64_t maxBytes = kDefaultMaxCaptureBytes);

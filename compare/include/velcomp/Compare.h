@@ -54,8 +54,8 @@ struct DiffOptions
   // search for trial candidates compares 1, roughly a nanosecond per unit. The
   // second pass of unordered matching is quadratic, so without this bound a few
   // kilobytes of capture could keep a comparison busy for hours. Exceeding it
-  // is a limit of this tool, not a fault of the captures: status 2 with an
-  // error that says so.
+  // is a limit of this tool, not a fault of the captures: Outcome::Error
+  // with ErrorKind::ToolLimit and an error that says so.
   uint64_t maxTrialWork{uint64_t(1) << 31};
   // The most bytes read of each capture file; a larger one (or a pipe that
   // gives more) is a limit of this tool, found before the memory runs out.
@@ -67,10 +67,6 @@ struct DiffOptions
   bool verifyBlobs{false};
 };
 
-// Errors of comparisons that exceed a limit of this tool (rather than being
-// given a bad capture) begin with this text.
-extern const char *const kToolLimitPrefix;
-
 // Whether text is a path pattern as ignorePaths and pathTolerances take
 // them: dot-separated names, none empty nor holding "*", each followed by
 // bracketed indexes (one per level of nested arrays) that are "*", decimal
@@ -78,12 +74,13 @@ extern const char *const kToolLimitPrefix;
 bool isPathPattern(const std::string &text);
 
 // Reads both files and compares them. Unreadable or malformed captures give
-// status 2; nothing is thrown for them.
+// Outcome::Error; nothing is thrown for them.
 DiffResult diffCaptureFiles(const std::string &expectedPath,
                             const std::string &actualPath,
                             const DiffOptions &options);
 
-// Compares two loaded captures. Problems of capture content end in status 2.
+// Compares two loaded captures. Problems of capture content end in
+// Outcome::Error.
 DiffResult diffCaptures(const Capture &expected, const Capture &actual,
                         const DiffOptions &options);
 

@@ -8,6 +8,32 @@
 
 namespace anari::velcomp {
 
+// What a comparison found. Each value is the exit status velcomp gives it.
+enum class Outcome : int32_t
+{
+  Match = 0,
+  Differ = 1,
+  Error = 2
+};
+
+// The exit status of an outcome: 0, 1 or 2.
+constexpr int exitStatus(Outcome outcome)
+{
+  return static_cast<int>(outcome);
+}
+
+// Why a comparison ended in Outcome::Error.
+enum class ErrorKind : uint8_t
+{
+  None,       // no error
+  BadCapture, // a capture or one of its blobs is unreadable, malformed or
+              // inconsistent (such as a reference to an undefined object)
+  ToolLimit,  // a limit of this tool was exceeded (size of a capture,
+              // nesting, work of unordered matching, memory); the captures
+              // may be fine
+  Usage       // a program on top of the library was called wrongly
+};
+
 // One difference: either two texts (expected, actual) or a note.
 struct Difference
 {
@@ -36,10 +62,11 @@ struct FloatDeviation
 
 struct DiffResult
 {
-  int32_t status{0};                   // 0 match, 1 differ, 2 error
-  std::vector<Difference> differences; // the first ones found
-  uint64_t total{0};                   // all differences found, kept or not
-  std::string error;                   // the message when status is 2
+  Outcome status{Outcome::Match};
+  ErrorKind errorKind{ErrorKind::None}; // set with Outcome::Error
+  std::vector<Difference> differences;  // the first ones found
+  uint64_t total{0};                    // all differences found, kept or not
+  std::string error;                    // the message with Outcome::Error
   // The patterns of DiffOptions::unorderedArrays that matched no object
   // array the comparison reached, in the order given.
   std::vector<std::string> unusedUnorderedPatterns;
@@ -61,7 +88,7 @@ struct DiffResult
   // Lines naming the largest absolute and relative float deviations and
   // where they were found, such as "largest deviation: 3.2e-05 absolute at
   // world.surface[0].geometry.vertex.position[17]"; empty when no float
-  // differed or the status is not 1.
+  // differed or the outcome is not Outcome::Differ.
   std::string deviationReport() const;
 };
 

@@ -88,22 +88,24 @@ protected:
     if (judged.status != judgedBack.status)
       out << "the reference judges " << judged.status << " one way and "
           << judgedBack.status << " the other\n";
-    if (forward.status != backward.status)
-      out << "velcomp judges " << forward.status << " one way and "
-          << backward.status << " the other\n";
-    if (forward.status != judged.status)
-      out << "velcomp expected actual: " << forward.status << " ("
+    const int forwardStatus = exitStatus(forward.status);
+    const int backwardStatus = exitStatus(backward.status);
+    if (forwardStatus != backwardStatus)
+      out << "velcomp judges " << forwardStatus << " one way and "
+          << backwardStatus << " the other\n";
+    if (forwardStatus != judged.status)
+      out << "velcomp expected actual: " << forwardStatus << " ("
           << forward.error << "), the reference: " << judged.status << " ("
           << judged.error << ")\n";
-    if (backward.status != judgedBack.status)
-      out << "velcomp actual expected: " << backward.status << " ("
+    if (backwardStatus != judgedBack.status)
+      out << "velcomp actual expected: " << backwardStatus << " ("
           << backward.error << "), the reference: " << judgedBack.status << " ("
           << judgedBack.error << ")\n";
-    if (forward.status == 1 && judged.status == 1 && judged.countCertain &&
+    if (forwardStatus == 1 && judged.status == 1 && judged.countCertain &&
         forward.total != judged.differences)
       out << "velcomp counts " << forward.total
           << " differences, the reference " << judged.differences << "\n";
-    if (!out.str().empty() && forward.status == 1)
+    if (!out.str().empty() && forwardStatus == 1)
       out << "velcomp's report:\n" << forward.report();
     return out.str();
   }
@@ -117,9 +119,9 @@ const char *const kDefaultCategories = "all,-sharedunordered";
 TEST_F(Differential, EngineVerdictsEqualTheReference)
 {
   const uint64_t cases = fromEnvironment("VELCOMP_DIFFERENTIAL_CASES", 100);
-  const unsigned categories = velcomp_reference::categoriesFromText(
-      textFromEnvironment("VELCOMP_DIFFERENTIAL_CATEGORIES",
-                          kDefaultCategories));
+  const unsigned categories =
+      velcomp_reference::categoriesFromText(textFromEnvironment(
+          "VELCOMP_DIFFERENTIAL_CATEGORIES", kDefaultCategories));
   const uint64_t shown = fromEnvironment("VELCOMP_DIFFERENTIAL_SHOW", 5);
   std::vector<uint64_t> seeds;
   if (std::getenv("VELCOMP_DIFFERENTIAL_SEED")) {

@@ -4,7 +4,7 @@
 
 #include "capture_text/BlobName.h"
 #include "capture_text/FloatText.h"
-#include "velcomp/CaptureModel.h"
+#include "CaptureModel.h"
 
 #include <algorithm>
 #include <cfloat>

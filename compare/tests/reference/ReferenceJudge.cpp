@@ -3,7 +3,7 @@
 #include "StrictValues.h"
 
 #include "capture_text/BlobName.h"
-#include "velcomp/CaptureModel.h"
+#include "CaptureModel.h"
 
 #include <algorithm>
 #include <cmath>

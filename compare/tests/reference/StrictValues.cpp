@@ -1,6 +1,6 @@
 #include "StrictValues.h"
 
-#include "velcomp/CaptureModel.h"
+#include "CaptureModel.h"
 
 #include <cerrno>
 #include <cmath>

@@ -38,7 +38,7 @@ std::string randomValue(std::mt19937_64 &random)
 DiffResult randomResult(std::mt19937_64 &random)
 {
   DiffResult result;
-  result.status = int32_t(random() % 3);
+  result.status = anari::velcomp::Outcome(random() % 3);
   result.error = randomWord(random);
   for (size_t n = random() % 5; n > 0; --n) {
     Difference d;
@@ -76,7 +76,7 @@ TEST(TextReport, ReadsAsTheLibraryReportWithColourOnlyAdded)
     EXPECT_EQ(reportText(result, false), result.report());
     const std::string colored = reportText(result, true);
     EXPECT_EQ(uncolored(colored), result.report());
-    if (result.status != 1) {
+    if (result.status != anari::velcomp::Outcome::Differ) {
       EXPECT_EQ(colored, result.report());
       continue;
     }

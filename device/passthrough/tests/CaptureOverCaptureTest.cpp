@@ -153,7 +153,7 @@ TEST_F(CaptureOverCapture, BothRecordTheSameScene)
   const anari::velcomp::DiffResult result = anari::velcomp::diffCaptureFiles(
       (root / "inner" / name).string(), (root / "outer" / name).string(),
       options);
-  EXPECT_EQ(result.status, 0) << result.report();
+  EXPECT_EQ(result.status, anari::velcomp::Outcome::Match) << result.report();
 
   // Each device had its own "captureDir" set and was committed once by the
   // application. Only the outer one was given "wrappedDevice". Only the

@@ -3,8 +3,8 @@
 // so a text that a reader cannot split into blocks and entries fails here.
 
 #include "CaptureFixture.h"
+#include "CaptureReader.h"
 #include "TriangleExample.h"
-#include "velcomp/CaptureModel.h"
 #include "velcomp/Compare.h"
 
 #include <cmath>
@@ -159,11 +159,9 @@ protected:
 
   static void expectParseable(const std::string &text)
   {
-    anari::velcomp::detail::Model model;
+    anari::velcomp::reader::CaptureReader capture;
     std::string error;
-    EXPECT_TRUE(anari::velcomp::detail::parseCapture(text, model, error))
-        << error << "\n"
-        << text;
+    EXPECT_TRUE(capture.parse(text, error)) << error << "\n" << text;
   }
 
   // Everything after the calls block: the object blocks and the warnings.
@@ -623,13 +621,14 @@ warnings {
 )");
 
   // Each odd name is still one entry of its own, with the written name.
-  anari::velcomp::detail::Model model;
+  anari::velcomp::reader::CaptureReader capture;
   std::string error;
-  ASSERT_TRUE(anari::velcomp::detail::parseCapture(text, model, error));
-  const anari::velcomp::detail::Block &material = model.objects["material@0"];
+  ASSERT_TRUE(capture.parse(text, error));
+  const auto material = capture.find("material@0");
+  ASSERT_TRUE(material);
   std::vector<std::string> names;
-  for (const auto &e : material.entries)
-    names.push_back(e.name);
+  for (size_t i = 0; i < material->entryCount(); ++i)
+    names.push_back(std::string(material->entry(i).name()));
   EXPECT_EQ(names, (std::vector<std::string>{"\"\"", "\"\\\"q\"", "alphaMode",
                                              "\"line\\nfeed\"", "tags",
                                              "\"two\\x20words\""}));

@@ -13,6 +13,9 @@ namespace {
 
 using anari::velcomp::diffCaptureFiles;
 using anari::velcomp::DiffOptions;
+using anari::velcomp::ErrorKind;
+using anari::velcomp::exitStatus;
+using anari::velcomp::Outcome;
 
 std::string pathFromEnvironment(const char *name)
 {
@@ -36,7 +39,7 @@ protected:
 TEST_F(CompareApi, BaselineMatchesItself)
 {
   const auto result = diffCaptureFiles(baseline, baseline, DiffOptions{});
-  EXPECT_EQ(result.status, 0) << result.report();
+  EXPECT_EQ(result.status, Outcome::Match) << result.report();
   EXPECT_EQ(result.total, 0u);
   EXPECT_TRUE(result.differences.empty());
 }
@@ -44,7 +47,7 @@ TEST_F(CompareApi, BaselineMatchesItself)
 TEST_F(CompareApi, MovedVertexIsTheOnlyDifference)
 {
   const auto result = diffCaptureFiles(baseline, changed, DiffOptions{});
-  ASSERT_EQ(result.status, 1) << result.report();
+  ASSERT_EQ(result.status, Outcome::Differ) << result.report();
   EXPECT_EQ(result.total, 1u);
   ASSERT_EQ(result.differences.size(), 1u);
   EXPECT_EQ(result.differences[0].path,
@@ -58,14 +61,16 @@ TEST_F(CompareApi, AbsoluteToleranceForgivesTheMove)
   DiffOptions options;
   options.absTol = 0.01;
   const auto result = diffCaptureFiles(baseline, changed, options);
-  EXPECT_EQ(result.status, 0) << result.report();
+  EXPECT_EQ(result.status, Outcome::Match) << result.report();
 }
 
 TEST_F(CompareApi, MissingFileIsAnErrorResult)
 {
   const auto result =
       diffCaptureFiles(baseline, baseline + ".missing", DiffOptions{});
-  EXPECT_EQ(result.status, 2);
+  EXPECT_EQ(result.status, Outcome::Error);
+  EXPECT_EQ(exitStatus(result.status), 2);
+  EXPECT_EQ(result.errorKind, ErrorKind::BadCapture);
   EXPECT_NE(result.error.find(".missing"), std::string::npos) << result.error;
 }
 

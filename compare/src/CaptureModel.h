@@ -6,7 +6,7 @@
 
 #include "capture_text/FloatText.h"
 #include "capture_text/Layout.h"
-#include "velcomp/ModelList.h"
+#include "ModelList.h"
 
 #include <cstddef>
 #include <cstdint>
