@@ -7,9 +7,10 @@
 // would; the table at the end prints every ratio beside its target.
 //
 // The blob cases read files of gigabytes, which the page cache may or may
-// not hold when a case starts: each warm case reads the files once before
-// its timed runs, and each cold case drops them from the cache before every
-// run, so that velcomp and the plain read meet the files alike.
+// not hold, on a machine whose load may change from one case to the next:
+// velcomp and the plain read take turns within one case, after the files
+// are read once (warm) or with the files dropped from the cache before each
+// run (cold), so that both meet the files alike.
 //
 // Environment: VELCOMP_BENCH_DIR, where the capture pairs are made (default:
 // the temporary directory); VELCOMP_BENCH_BLOB_MB, the size of each large
@@ -26,6 +27,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -216,19 +218,33 @@ std::map<std::string, long> &peakMemory()
   return peaks;
 }
 
+// One more run of the command measures its peak resident memory, kept under
+// the key. A spawned child starts out in this process's memory, which its
+// peak resident size then includes; GNU time forks the program from a
+// process of its own, so its figure is the program's alone.
+void measurePeak(const std::vector<std::string> &args, const std::string &key,
+                 benchmark::State &state)
+{
+  if (!available("/usr/bin/time"))
+    return;
+  long peak = 0;
+  const fs::path file = Files::get().dir / "peak.txt";
+  std::vector<std::string> timed = {"/usr/bin/time", "-f", "%M", "-o",
+                                    file.string()};
+  timed.insert(timed.end(), args.begin(), args.end());
+  run(timed);
+  std::ifstream(file) >> peak;
+  peakMemory()[key] = peak;
+  state.counters["peakMB"] = double(peak) / 1024;
+}
+
 // Runs the command once per iteration; a failure to give `status` ends the
 // case with an error. With a memory key, one more run measures the peak
 // resident memory of the program under that key.
 void runCase(benchmark::State &state, const std::vector<std::string> &args,
-             int status, const std::string &memoryKey = {},
-             void (*beforeEach)() = nullptr)
+             int status, const std::string &memoryKey = {})
 {
   for (auto _ : state) {
-    if (beforeEach) {
-      state.PauseTiming();
-      beforeEach();
-      state.ResumeTiming();
-    }
     const RunResult result = run(args);
     if (result.exitCode != status) {
       state.SkipWithError((args[0] + " exited with " +
@@ -238,31 +254,19 @@ void runCase(benchmark::State &state, const std::vector<std::string> &args,
       return;
     }
   }
-  // A spawned child starts out in this process's memory, which its peak
-  // resident size then includes; GNU time forks the program from a process
-  // of its own, so its figure is the program's alone.
-  if (!memoryKey.empty() && available("/usr/bin/time")) {
-    long peak = 0;
-    const fs::path file = Files::get().dir / "peak.txt";
-    std::vector<std::string> timed = {"/usr/bin/time", "-f", "%M", "-o",
-                                      file.string()};
-    timed.insert(timed.end(), args.begin(), args.end());
-    run(timed);
-    std::ifstream(file) >> peak;
-    peakMemory()[memoryKey] = peak;
-    state.counters["peakMB"] = double(peak) / 1024;
-  }
+  if (!memoryKey.empty())
+    measurePeak(args, memoryKey, state);
 }
 
 void Velcomp(benchmark::State &state, const std::vector<std::string> &extra,
              const fs::path &e, const fs::path &a, int status,
-             const std::string &memoryKey = {}, void (*beforeEach)() = nullptr)
+             const std::string &memoryKey = {})
 {
   std::vector<std::string> args = {kVelcomp};
   args.insert(args.end(), extra.begin(), extra.end());
   args.push_back(e.string());
   args.push_back(a.string());
-  runCase(state, args, status, memoryKey, beforeEach);
+  runCase(state, args, status, memoryKey);
 }
 
 void Identical10k_velcomp(benchmark::State &state)
@@ -336,40 +340,49 @@ void dropBlobs()
     ::close(fd);
   }
 }
-void blobBytes(benchmark::State &state)
-{
-  state.SetBytesProcessed(int64_t(state.iterations()) *
-                          int64_t(2 * Files::get().blobBytes));
-}
-void Blobs_velcomp(benchmark::State &state)
-{
-  const Files &f = Files::get();
-  readBlobs();
-  Velcomp(state, {"--abs-tol", "1e-3"}, f.blobE, f.blobA, 0, "Blobs_velcomp");
-  blobBytes(state);
-}
-void Blobs_read(benchmark::State &state)
-{
-  readBlobs();
-  for (auto _ : state)
-    readBlobs();
-  blobBytes(state);
-}
-void BlobsCold_velcomp(benchmark::State &state)
+// velcomp on the two blob captures and the plain read of their blobs, in
+// turns, so that both meet the same load of the machine and the same page
+// cache (cold: neither file cached at any run). The time of each goes into
+// a counter of its own.
+void blobsInTurns(benchmark::State &state, bool cold)
 {
   const Files &f = Files::get();
-  Velcomp(state, {"--abs-tol", "1e-3"}, f.blobE, f.blobA, 0, {}, dropBlobs);
-  blobBytes(state);
-}
-void BlobsCold_read(benchmark::State &state)
-{
+  const std::vector<std::string> args = {kVelcomp, "--abs-tol", "1e-3",
+                                         f.blobE.string(), f.blobA.string()};
+  using Clock = std::chrono::steady_clock;
+  double velcomp = 0, read = 0;
+  readBlobs();
   for (auto _ : state) {
-    state.PauseTiming();
-    dropBlobs();
-    state.ResumeTiming();
+    if (cold)
+      dropBlobs();
+    const Clock::time_point t0 = Clock::now();
+    const RunResult result = run(args);
+    const Clock::time_point t1 = Clock::now();
+    if (cold)
+      dropBlobs();
+    const Clock::time_point t2 = Clock::now();
     readBlobs();
+    const Clock::time_point t3 = Clock::now();
+    if (result.exitCode != 0) {
+      state.SkipWithError("velcomp found the blob captures different");
+      return;
+    }
+    velcomp += std::chrono::duration<double>(t1 - t0).count();
+    read += std::chrono::duration<double>(t3 - t2).count();
   }
-  blobBytes(state);
+  const double runs = double(state.iterations());
+  state.counters["velcomp_s"] = velcomp / runs;
+  state.counters["read_s"] = read / runs;
+  if (!cold)
+    measurePeak(args, "Blobs_velcomp", state);
+}
+void Blobs(benchmark::State &state)
+{
+  blobsInTurns(state, false);
+}
+void BlobsCold(benchmark::State &state)
+{
+  blobsInTurns(state, true);
 }
 void Jitter_unordered(benchmark::State &state)
 {
@@ -403,10 +416,8 @@ CASE(Identical1m_velcomp);
 CASE(Identical1m_diff);
 CASE(Shifted100k_velcomp);
 CASE(Shifted100k_numdiff);
-BENCHMARK(Blobs_velcomp)->Unit(benchmark::kMillisecond)->Iterations(5);
-BENCHMARK(Blobs_read)->Unit(benchmark::kMillisecond)->Iterations(5);
-BENCHMARK(BlobsCold_velcomp)->Unit(benchmark::kMillisecond)->Iterations(2);
-BENCHMARK(BlobsCold_read)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(Blobs)->Unit(benchmark::kMillisecond)->Iterations(6);
+BENCHMARK(BlobsCold)->Unit(benchmark::kMillisecond)->Iterations(2);
 CASE(Jitter_unordered)->Arg(1000)->Arg(2000)->Arg(4000)->Arg(8000);
 CASE(Jitter_ordered)->Arg(1000)->Arg(2000)->Arg(4000)->Arg(8000);
 CASE(Shifted5000_unordered);
@@ -430,6 +441,13 @@ public:
             name.erase(at);
         }
         m_seconds[name] = run.GetAdjustedRealTime() / 1e3;
+        // Cases that time two programs in turns keep each one's time in a
+        // counter.
+        for (const char *counter : {"velcomp_s", "read_s"}) {
+          const auto found = run.counters.find(counter);
+          if (found != run.counters.end())
+            m_seconds[name + "/" + counter] = found->second.value;
+        }
       }
     }
     ConsoleReporter::ReportRuns(runs);
@@ -455,9 +473,9 @@ public:
     ratio("floats within 1e-5, 100k: velcomp / numdiff -a 1e-5",
           "Shifted100k_velcomp", "Shifted100k_numdiff", "<= 0.07", 0.07, true);
     ratio("two float blobs within tolerance: velcomp / plain read",
-          "Blobs_velcomp", "Blobs_read", "<= 1.2", 1.2, true);
+          "Blobs/velcomp_s", "Blobs/read_s", "<= 1.2", 1.2, true);
     ratio("the same, neither file cached: velcomp / plain read",
-          "BlobsCold_velcomp", "BlobsCold_read", "<= 1.2", 1.2, true);
+          "BlobsCold/velcomp_s", "BlobsCold/read_s", "<= 1.2", 1.2, true);
     const auto blobPeak = peakMemory().find("Blobs_velcomp");
     if (blobPeak != peakMemory().end()) {
       std::printf("%-58s %9.0fM %9.0fM %8.3f  %s\n",
