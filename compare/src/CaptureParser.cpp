@@ -788,9 +788,16 @@ bool parseWithin(const std::string &text, Model &model, std::string &error,
                  size_t pieces)
 {
   try {
-    const std::vector<size_t> starts = pieceStarts(text, pieces);
-    if (starts.size() > 2) {
-      if (readPieces(text, starts, model))
+    if (pieces > 1) {
+      // Memory that runs out in pieces may still do for one piece.
+      bool read = false;
+      try {
+        const std::vector<size_t> starts = pieceStarts(text, pieces);
+        read = starts.size() > 2 && readPieces(text, starts, model);
+      } catch (const std::bad_alloc &) {
+      } catch (const std::length_error &) {
+      }
+      if (read)
         return true;
       // Read again in one piece, for its model or its message.
       std::shared_ptr<const std::string> kept = std::move(model.ownText);
