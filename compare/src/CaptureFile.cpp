@@ -2,6 +2,7 @@
 
 #include "CaptureFileLike.h"
 #include "InvalidCapture.h"
+#include "LargePages.h"
 
 #include <cstring>
 
@@ -44,6 +45,8 @@ namespace {
 bool readUpTo(std::ifstream &in, std::string &text, uintmax_t size)
 {
   const size_t have = text.size();
+  text.reserve(size_t(size));
+  detail::preferLargePages(text.data() + have, text.capacity() - have);
   text.resize(size_t(size));
   in.read(text.data() + have, std::streamsize(size - have));
   text.resize(have + size_t(in.gcount()));

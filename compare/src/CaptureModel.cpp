@@ -1,5 +1,7 @@
 #include "CaptureModel.h"
 
+#include "LargePages.h"
+
 #include "ParserText.h"
 #include "TupleParts.h"
 
@@ -301,6 +303,17 @@ void *ModelArena::tail(size_t alignment, size_t &bytes)
   return m_next;
 }
 
+void ModelArena::adopt(ModelArena &&other)
+{
+  // The current chunk stays the one to allocate from.
+  m_chunks.reserve(m_chunks.size() + other.m_chunks.size());
+  for (std::unique_ptr<unsigned char[]> &chunk : other.m_chunks)
+    m_chunks.push_back(std::move(chunk));
+  other.m_chunks.clear();
+  other.m_next = nullptr;
+  other.m_left = 0;
+}
+
 void *ModelArena::fresh(size_t bytes)
 {
   // Chunks grow with the model, so a large capture needs few of them.
@@ -310,6 +323,7 @@ void *ModelArena::fresh(size_t bytes)
     chunk = std::max(
         chunk, std::min(size_t(64) << 20, m_chunks.size() * kMinChunk * 4));
   m_chunks.emplace_back(new unsigned char[chunk]);
+  preferLargePages(m_chunks.back().get(), chunk);
   m_next = m_chunks.back().get();
   m_left = chunk;
   return m_next;

@@ -264,6 +264,9 @@ public:
     size_t m_size{0};
   };
 
+  // Takes over what another arena holds, which stays where it is.
+  void adopt(ModelArena &&other);
+
 private:
   void *raw(size_t bytes, size_t alignment);
   // The free end of the current chunk, aligned, and how many bytes it has.

@@ -1,5 +1,6 @@
 #include "CaptureModel.h"
 
+#include "ParserPieces.h"
 #include "ParserText.h"
 
 #include "capture_text/BlobName.h"
@@ -13,6 +14,8 @@
 #include <new>
 #include <stdexcept>
 #include <string_view>
+#include <system_error>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -209,16 +212,54 @@ enum class BlockKind
   Device,   // entries are name, type and value
 };
 
+// A block read by a parser of one piece of the text, for the model.
+struct ReadBlock
+{
+  Block block;
+  BlockKind kind;
+};
+
 class Parser
 {
 public:
   Parser(std::string_view text, Model &model, std::string &error)
-      : m_lines(text), m_model(model), m_error(error), m_entries(model.arena),
-        m_items(model.itemArena)
+      : Parser(text, model, error, model.arena, model.itemArena)
+  {
+  }
+  // A parser of one piece of the text after its header line, whose blocks
+  // go into `read` in place of the model.
+  Parser(std::string_view piece, Model &model, std::string &error,
+         ModelArena &entries, ModelArena &items,
+         std::vector<ReadBlock> *read = nullptr)
+      : m_lines(piece), m_model(model), m_error(error), m_entries(entries),
+        m_items(items), m_read(read)
   {
   }
 
-  bool run()
+  // Reads the whole text; with `firstPiece`, the text is the first piece of
+  // a capture, whose frame may come later.
+  bool run(bool firstPiece = false)
+  {
+    if (!readHeader() || !readBlocks())
+      return false;
+    if (!firstPiece && m_model.frameId.empty())
+      return failWith("the capture has no frame");
+    return true;
+  }
+
+  // The blocks of a piece that starts and ends between two blocks; false
+  // also when it does not.
+  bool runPiece() { return readBlocks(); }
+
+  // Puts a block that a piece's parser read into the model, as reading it
+  // here would have; false where that would have failed.
+  bool take(ReadBlock &&read)
+  {
+    return place(std::move(read.block), read.kind, 0);
+  }
+
+private:
+  bool readHeader()
   {
     std::string_view header;
     if (!m_lines.next(header))
@@ -234,7 +275,11 @@ public:
                       std::to_string(kMinVersion) + " to " +
                       std::to_string(kMaxVersion) + ")");
     }
+    return true;
+  }
 
+  bool readBlocks()
+  {
     std::string_view text;
     while (m_lines.next(text)) {
       if (text.empty())
@@ -244,12 +289,9 @@ public:
       if (!readBlock(text))
         return false;
     }
-    if (m_model.frameId.empty())
-      return failWith("the capture has no frame");
     return true;
   }
 
-private:
   bool failWith(const std::string &message)
   {
     m_error = message;
@@ -605,6 +647,10 @@ private:
 
   bool place(Block block, BlockKind kind, size_t headerLine)
   {
+    if (m_read) {
+      m_read->push_back({std::move(block), kind});
+      return true;
+    }
     switch (kind) {
     case BlockKind::Calls:
       m_model.calls = std::move(block);
@@ -648,15 +694,116 @@ private:
   // read, written in place into the model's arenas.
   ModelArena::Run<Entry> m_entries;
   ModelArena::Run<Text> m_items;
+  std::vector<ReadBlock> *m_read{nullptr};
 };
 
 } // namespace
 
 namespace {
 
-bool parseWithin(const std::string &text, Model &model, std::string &error)
+// Where the pieces of a text start, and its end: after the header line's
+// piece, each just past a line "}" at or after an even share of the text.
+// Such a place may still lie inside a block (a "}" in a list); the piece
+// before it then fails.
+std::vector<size_t> pieceStarts(std::string_view text, size_t pieces)
+{
+  std::vector<size_t> starts{0};
+  for (size_t k = 1; k < pieces; ++k) {
+    const size_t from = std::max(starts.back(), text.size() / pieces * k);
+    const size_t close = text.find("\n}\n", from);
+    if (close == std::string_view::npos || close + 3 >= text.size())
+      break;
+    starts.push_back(close + 3);
+  }
+  starts.push_back(text.size());
+  return starts;
+}
+
+// One piece after the first, read on a thread of its own.
+struct Piece
+{
+  std::string_view text;
+  ModelArena entries, items;
+  std::vector<ReadBlock> read;
+  std::string error;
+  bool ok{false};
+
+  void parse(Model &model)
+  {
+    try {
+      ok = Parser(text, model, error, entries, items, &read).runPiece();
+    } catch (const std::bad_alloc &) {
+    } catch (const std::length_error &) {
+    }
+  }
+};
+
+// Reads the pieces at once and puts their blocks into the model in file
+// order; false where reading the text in one piece would have to tell.
+bool readPieces(const std::string &text, const std::vector<size_t> &starts,
+                Model &model)
+{
+  std::vector<Piece> rest(starts.size() - 2);
+  for (size_t k = 0; k < rest.size(); ++k)
+    rest[k].text = std::string_view(text).substr(starts[k + 1],
+                                                 starts[k + 2] - starts[k + 1]);
+  std::vector<std::thread> workers;
+  workers.reserve(rest.size());
+  const auto joinAll = [&] {
+    for (std::thread &worker : workers)
+      worker.join();
+  };
+  bool ok = false;
+  try {
+    for (Piece &piece : rest) {
+      try {
+        workers.emplace_back([&piece, &model] { piece.parse(model); });
+      } catch (const std::system_error &) {
+        piece.parse(model); // no thread to be had: read it here
+      }
+    }
+    std::string error;
+    ok = Parser(std::string_view(text).substr(0, starts[1]), model, error)
+             .run(true);
+  } catch (...) {
+    joinAll();
+    throw;
+  }
+  joinAll();
+
+  std::string error;
+  Parser whole(std::string_view(), model, error);
+  for (Piece &piece : rest) {
+    ok = ok && piece.ok;
+    for (ReadBlock &read : piece.read)
+      ok = ok && whole.take(std::move(read));
+    std::vector<ReadBlock>().swap(piece.read);
+    model.arena.adopt(std::move(piece.entries));
+    model.itemArena.adopt(std::move(piece.items));
+  }
+  return ok && !model.frameId.empty();
+}
+
+bool parseWithin(const std::string &text, Model &model, std::string &error,
+                 size_t pieces)
 {
   try {
+    if (pieces > 1) {
+      // Memory that runs out in pieces may still do for one piece.
+      bool read = false;
+      try {
+        const std::vector<size_t> starts = pieceStarts(text, pieces);
+        read = starts.size() > 2 && readPieces(text, starts, model);
+      } catch (const std::bad_alloc &) {
+      } catch (const std::length_error &) {
+      }
+      if (read)
+        return true;
+      // Read again in one piece, for its model or its message.
+      std::shared_ptr<const std::string> kept = std::move(model.ownText);
+      model = Model();
+      model.ownText = std::move(kept);
+    }
     return Parser(text, model, error).run();
   } catch (const std::bad_alloc &) {
   } catch (const std::length_error &) {
@@ -665,7 +812,28 @@ bool parseWithin(const std::string &text, Model &model, std::string &error)
   return false;
 }
 
+bool parseWithin(const std::string &text, Model &model, std::string &error)
+{
+  return parseWithin(text, model, error, parserPiecesFor(text.size()));
+}
+
 } // namespace
+
+size_t parserPiecesFor(size_t textBytes)
+{
+  // A piece is worth its thread from a few megabytes on.
+  constexpr size_t kPieceBytes = size_t(2) << 20;
+  constexpr size_t kMostPieces = 8;
+  const size_t threads = std::max(1u, std::thread::hardware_concurrency());
+  return std::max<size_t>(
+      1, std::min({kMostPieces, threads, textBytes / kPieceBytes}));
+}
+
+bool parseCaptureInPieces(const std::string &text, Model &model,
+                          std::string &error, size_t pieces)
+{
+  return parseWithin(text, model, error, pieces);
+}
 
 bool parseCapture(const std::string &text, Model &model, std::string &error)
 {
