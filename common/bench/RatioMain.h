@@ -17,6 +17,7 @@
 
 #include <cstdio>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -79,6 +80,11 @@ public:
   {
     ConsoleReporter::ReportRuns(runs);
     for (const Run &run : runs) {
+      if (run.error_occurred) {
+        // Its time is no figure: a ratio of it must not pass as met.
+        failed.insert(run.benchmark_name());
+        continue;
+      }
       if (run.run_type != Run::RT_Iteration && run.aggregate_name != "median")
         continue;
       std::string name = run.benchmark_name();
@@ -99,6 +105,7 @@ public:
 
   std::map<std::string, double> figures;  // seconds per iteration
   std::map<std::string, double> counters; // "run#counter"
+  std::set<std::string> failed;           // runs that ended in an error
 };
 
 template <size_t N>
@@ -119,8 +126,15 @@ int runWithRatios(int argc, char **argv, const Ratio (&ratios)[N])
     const std::string suffix = r.counter ? std::string("#") + r.counter : "";
     const auto ref = from.find(r.reference + suffix);
     const auto pro = from.find(r.project + suffix);
+    if (reporter.failed.count(r.reference) ||
+        reporter.failed.count(r.project) ||
+        (r.addedReference && reporter.failed.count(r.addedReference))) {
+      std::printf("%-52s %12s %12s %9s %12s %s\n", r.what, "-", "-", "-", "-",
+                  "FAILED: a run ended in an error");
+      continue;
+    }
     if (ref == from.end() || pro == from.end())
-      continue; // filtered out or skipped
+      continue; // filtered out
     double reference = ref->second;
     if (r.addedReference != nullptr) {
       const auto added = from.find(r.addedReference + suffix);
