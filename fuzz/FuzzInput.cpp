@@ -1,8 +1,8 @@
 #include "FuzzInput.h"
 
+#include "CaptureModel.h"
 #include "capture_text/BlobName.h"
 #include "capture_text/ValueCodec.h"
-#include "CaptureModel.h"
 
 #include <anari/frontend/type_utility.h>
 

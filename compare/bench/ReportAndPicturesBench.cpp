@@ -10,8 +10,8 @@
 
 #include "BenchScenes.h"
 #include "ImageCompare.h"
-#include <capture_png/RgbaPng.h>
 #include "RunVelcomp.h"
+#include <capture_png/RgbaPng.h>
 
 #include "RatioMain.h"
 

@@ -4,9 +4,9 @@
 // value texts. The reader is shallow: values stay text, and the comparison
 // engine decodes them with layoutOf, isObjectType, splitTuple and formatFloat.
 
+#include "ModelList.h"
 #include "capture_text/FloatText.h"
 #include "capture_text/Layout.h"
-#include "ModelList.h"
 
 #include <cstddef>
 #include <cstdint>

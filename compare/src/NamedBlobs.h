@@ -5,8 +5,8 @@
 // reading either blob, so this is where a blob that is missing, of the
 // wrong size or (when asked) damaged is found.
 
-#include "velcomp/Capture.h"
 #include "CaptureModel.h"
+#include "velcomp/Capture.h"
 
 namespace anari::velcomp {
 

@@ -4,8 +4,8 @@
 
 #include "BlobLookup.h"
 
-#include "capture_text/TypeTable.h"
 #include "CaptureModel.h"
+#include "capture_text/TypeTable.h"
 
 #include <anari/frontend/type_utility.h>
 

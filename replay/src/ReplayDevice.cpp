@@ -300,7 +300,10 @@ private:
     return committed;
   }
 
-  void closeCycles() { setCycleReferences(true); }
+  void closeCycles()
+  {
+    setCycleReferences(true);
+  }
 
   // Takes back the references that close cycles, so that releasing the
   // handles frees every object; the wait applies the commits before the

@@ -181,7 +181,6 @@ void appendQuoted(std::string &out, std::string_view text);
 // only.
 bool readQuoted(std::string_view text, std::string *out);
 
-
 // ------------------------------------------------------------- references
 
 // The ID the device gives the object of the ordinal among those of its

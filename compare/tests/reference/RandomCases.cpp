@@ -2,9 +2,9 @@
 
 #include "StrictValues.h"
 
+#include "CaptureModel.h"
 #include "capture_text/BlobName.h"
 #include "capture_text/FloatText.h"
-#include "CaptureModel.h"
 
 #include <algorithm>
 #include <cfloat>

@@ -2,8 +2,8 @@
 
 #include "StrictValues.h"
 
-#include "capture_text/BlobName.h"
 #include "CaptureModel.h"
+#include "capture_text/BlobName.h"
 
 #include <algorithm>
 #include <cmath>
