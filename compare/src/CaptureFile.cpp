@@ -3,6 +3,7 @@
 #include "CaptureFileLike.h"
 #include "InvalidCapture.h"
 #include "LargePages.h"
+#include "capture_text/FormatHeader.h"
 
 #include <cstring>
 
@@ -31,11 +32,11 @@ bool isCaptureFile(const std::string &path)
   if (std::filesystem::status(path, error).type() !=
       std::filesystem::file_type::regular)
     return false;
-  static constexpr char kHeader[] = "anari-capture ";
-  char head[sizeof kHeader - 1];
+  constexpr std::string_view kHeader = capture_text::kCaptureMagic;
+  char head[kHeader.size()];
   std::ifstream in(path, std::ios::in | std::ios::binary);
   return in.read(head, sizeof head) &&
-         std::memcmp(head, kHeader, sizeof head) == 0;
+         std::string_view(head, sizeof head) == kHeader;
 }
 
 namespace {

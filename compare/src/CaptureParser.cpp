@@ -4,6 +4,7 @@
 #include "ParserText.h"
 
 #include "capture_text/BlobName.h"
+#include "capture_text/FormatHeader.h"
 #include "capture_text/PrintableText.h"
 #include "capture_text/ValueCodec.h"
 
@@ -33,8 +34,8 @@ std::string fail(size_t lineNumber, const std::string &message)
 
 namespace {
 
-constexpr int kMinVersion = 1;
-constexpr int kMaxVersion = 2;
+constexpr int kMinVersion = capture_text::kOldestCaptureVersion;
+constexpr int kMaxVersion = capture_text::kCaptureVersion;
 const char *const kNotACapture =
     "not a capture: the first line is not 'anari-capture <version>'";
 
@@ -264,7 +265,7 @@ private:
     std::string_view header;
     if (!m_lines.next(header))
       return failWith(kNotACapture);
-    constexpr std::string_view kMagic = "anari-capture ";
+    constexpr std::string_view kMagic = capture_text::kCaptureMagic;
     if (header.substr(0, kMagic.size()) != kMagic)
       return failWith(kNotACapture);
     const std::string versionText(header.substr(kMagic.size()));

@@ -2,6 +2,7 @@
 
 #include "ArrayContents.h"
 #include "BlobSummary.h"
+#include "capture_text/FormatHeader.h"
 #include "capture_text/ParameterName.h"
 #include "capture_text/Warnings.h"
 #include "core/CommittedParams.h"
@@ -89,7 +90,9 @@ CaptureResult CaptureWriter::writeCapture(helium::BaseObject *frame)
   text.reserve(std::max(text.capacity(),
                         1024 + work.nodes.size() * expectedBytesPerObject));
 
-  text += "anari-capture 2\n\n";
+  text += capture_text::kCaptureMagic;
+  text += std::to_string(capture_text::kCaptureVersion);
+  text += "\n\n";
 
   text += "device {\n  extensions ANARI_STRING_LIST ";
   appendStringList(text, settings.extensions);
