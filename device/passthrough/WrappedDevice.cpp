@@ -1,5 +1,7 @@
 #include "passthrough/WrappedDevice.h"
 
+#include "capture_text/CreateObject.h"
+
 #include <anari/anari_cpp/Traits.h>
 #include <anari/frontend/type_utility.h>
 
@@ -345,50 +347,7 @@ void WrappedDevice::newObject(const void *created, ANARIDataType type,
 {
   if (!created)
     return;
-  ANARIObject handle = nullptr;
-  switch (type) {
-  case ANARI_CAMERA:
-    handle = anariNewCamera(wrapped, subtype);
-    break;
-  case ANARI_FRAME:
-    handle = anariNewFrame(wrapped);
-    break;
-  case ANARI_GEOMETRY:
-    handle = anariNewGeometry(wrapped, subtype);
-    break;
-  case ANARI_GROUP:
-    handle = anariNewGroup(wrapped);
-    break;
-  case ANARI_INSTANCE:
-    handle = anariNewInstance(wrapped, subtype);
-    break;
-  case ANARI_LIGHT:
-    handle = anariNewLight(wrapped, subtype);
-    break;
-  case ANARI_MATERIAL:
-    handle = anariNewMaterial(wrapped, subtype);
-    break;
-  case ANARI_RENDERER:
-    handle = anariNewRenderer(wrapped, subtype);
-    break;
-  case ANARI_SAMPLER:
-    handle = anariNewSampler(wrapped, subtype);
-    break;
-  case ANARI_SPATIAL_FIELD:
-    handle = anariNewSpatialField(wrapped, subtype);
-    break;
-  case ANARI_SURFACE:
-    handle = anariNewSurface(wrapped);
-    break;
-  case ANARI_VOLUME:
-    handle = anariNewVolume(wrapped, subtype);
-    break;
-  case ANARI_WORLD:
-    handle = anariNewWorld(wrapped);
-    break;
-  default:
-    break;
-  }
+  ANARIObject handle = capture_text::createObject(wrapped, type, subtype);
   if (!handle)
     return;
   Twin twin;

@@ -1,6 +1,7 @@
 #include "capture_replay/Replay.h"
 
 #include "ValueDecoding.h"
+#include "capture_text/CreateObject.h"
 #include "capture_text/TypeList.h"
 
 #include <capture_png/ColorPng.h>
@@ -25,27 +26,6 @@ void onStatus(const void *userData, ANARIDevice, ANARIObject, ANARIDataType,
 template <typename Handle> Handle as(ANARIObject o)
 {
   return static_cast<Handle>(o);
-}
-
-// An object made by the create function of its type's row, by the
-// function's signature; arrays are made from their data (createArray), and a
-// type without a create function makes nothing.
-template <typename Handle>
-ANARIObject created(Handle (*create)(ANARIDevice, const char *),
-                    ANARIDevice device, const char *subtype)
-{
-  return create(device, subtype);
-}
-template <typename Handle>
-ANARIObject created(Handle (*create)(ANARIDevice), ANARIDevice device,
-                    const char *)
-{
-  return create(device);
-}
-template <typename Create>
-ANARIObject created(Create, ANARIDevice, const char *)
-{
-  return nullptr;
 }
 
 std::string describe(const PlanObject &o)
@@ -156,17 +136,7 @@ private:
 
   ANARIObject newObject(const PlanObject &o)
   {
-    const char *subtype = o.subtype.c_str();
-#define CAPTURE_REPLAY_NEW(name, code, kind, components, bytes, role, prefix,  \
-                           create)                                             \
-  case name:                                                                   \
-    return created(create, m_device, subtype);
-    switch (o.type) {
-      CAPTURE_TEXT_TYPE_LIST(CAPTURE_REPLAY_NEW)
-    default:
-      return nullptr;
-    }
-#undef CAPTURE_REPLAY_NEW
+    return capture_text::createObject(m_device, o.type, o.subtype.c_str());
   }
 
   ANARIObject handleOf(size_t index) const
@@ -300,10 +270,7 @@ private:
     return committed;
   }
 
-  void closeCycles()
-  {
-    setCycleReferences(true);
-  }
+  void closeCycles() { setCycleReferences(true); }
 
   // Takes back the references that close cycles, so that releasing the
   // handles frees every object; the wait applies the commits before the
