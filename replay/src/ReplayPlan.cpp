@@ -373,7 +373,7 @@ private:
         return false;
       }
     }
-    if (opaque && !data->itemCount() == 0)
+    if (opaque && data->itemCount() != 0)
       skip("<opaque> array elements", object.id);
     array.inlineBytes.resize(needed, 0);
     return true;
