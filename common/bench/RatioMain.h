@@ -39,6 +39,9 @@ struct Ratio
   // When given, the user counter of that name is compared instead of the
   // time (for example bytes of memory per object).
   const char *counter{nullptr};
+  // When given with `counter`, the project's figure is this counter instead:
+  // two figures of one run, measured side by side.
+  const char *projectCounter{nullptr};
   // When given, the reference is the sum of this run's time and the
   // reference run's: two devices stacked beside each one alone.
   const char *addedReference{nullptr};
@@ -124,8 +127,11 @@ int runWithRatios(int argc, char **argv, const Ratio (&ratios)[N])
     const std::map<std::string, double> &from =
         r.counter ? reporter.counters : reporter.figures;
     const std::string suffix = r.counter ? std::string("#") + r.counter : "";
+    const std::string projectSuffix = r.counter && r.projectCounter
+                                          ? std::string("#") + r.projectCounter
+                                          : suffix;
     const auto ref = from.find(r.reference + suffix);
-    const auto pro = from.find(r.project + suffix);
+    const auto pro = from.find(r.project + projectSuffix);
     if (reporter.failed.count(r.reference) ||
         reporter.failed.count(r.project) ||
         (r.addedReference && reporter.failed.count(r.addedReference))) {

@@ -135,6 +135,23 @@ bool CaptureDevice::isFrame(ANARIObject handle) const
   return object && object->type() == ANARI_FRAME;
 }
 
+Frame *CaptureDevice::frameOf(ANARIObject handle) const
+{
+  return isFrame(handle) ? static_cast<Frame *>(objectOf(handle)) : nullptr;
+}
+
+ANARIFrame CaptureDevice::wrappedFrameOf(ANARIObject handle) const
+{
+  Frame *frame = frameOf(handle);
+  return frame && forwarding() ? frame->wrappedFrame() : nullptr;
+}
+
+ANARIFrame CaptureDevice::wrappedFrameOf(const Frame &frame,
+                                         WrappedDevice *wrapped) const
+{
+  return wrapped ? frame.wrappedFrame() : nullptr;
+}
+
 bool CaptureDevice::arraySizeRepresentable(ANARIDataType elementType,
                                            uint64_t n1, uint64_t n2,
                                            uint64_t n3) const
@@ -360,8 +377,12 @@ ANARIRenderer CaptureDevice::newRenderer(const char *subtype)
 ANARIFrame CaptureDevice::newFrame()
 {
   count(CallIndex::NewFrame);
-  return created(handleOf<ANARIFrame>(new Frame(&state())), ANARI_FRAME,
-                 nullptr);
+  Frame *frame = new Frame(&state());
+  const ANARIFrame handle = handleOf<ANARIFrame>(frame);
+  if (WrappedDevice *wrapped = forwarding())
+    frame->setWrappedFrame(
+        reinterpret_cast<ANARIFrame>(wrapped->newFrame(handle)));
+  return handle;
 }
 
 // Parameters and lifetime /////////////////////////////////////////////////
@@ -533,6 +554,8 @@ void CaptureDevice::commitParameters(ANARIObject object)
   // was there already are passed on.
   WrappedDevice *wrapped = forwarding();
   helium::BaseDevice::commitParameters(object);
+  if (Frame *frame = frameOf(object))
+    frame->noteCommitWaiting();
   if (wrapped)
     wrapped->commitParameters(object);
 }
@@ -612,8 +635,10 @@ void CaptureDevice::unmapArray(ANARIArray array)
   }
   helium::BaseDevice::unmapArray(array);
   gate.reset();
-  if (WrappedDevice *wrapped = forwarding())
-    wrapped->unmapArray(array);
+  if (WrappedDevice *wrapped = forwarding()) {
+    const auto *helium = static_cast<const helium::Array *>(o);
+    wrapped->unmapArray(array, helium->elementType(), helium->totalCapacity());
+  }
 }
 
 int CaptureDevice::getProperty(ANARIObject object, const char *name,
@@ -711,9 +736,8 @@ const void *CaptureDevice::frameBufferMap(ANARIFrame frame, const char *channel,
     *pixelType = ANARI_UNKNOWN;
     return nullptr;
   }
-  WrappedDevice *wrapped = forwarding();
-  if (wrapped && wrapped->hasTwin(frame))
-    return wrapped->mapFrame(frame, channel, width, height, pixelType);
+  if (const ANARIFrame twin = wrappedFrameOf(frame))
+    return forwarding()->mapFrame(twin, channel, width, height, pixelType);
   return helium::BaseDevice::frameBufferMap(frame, channel, width, height,
                                             pixelType);
 }
@@ -724,29 +748,36 @@ void CaptureDevice::frameBufferUnmap(ANARIFrame frame, const char *channel)
   if (!isFrame(frame) || !channel)
     return;
   helium::BaseDevice::frameBufferUnmap(frame, channel);
-  if (WrappedDevice *wrapped = forwarding())
-    wrapped->unmapFrame(frame, channel);
+  if (const ANARIFrame twin = wrappedFrameOf(frame))
+    forwarding()->unmapFrame(twin, channel);
 }
 
 void CaptureDevice::renderFrame(ANARIFrame frame)
 {
   count(CallIndex::RenderFrame);
-  if (!isFrame(frame))
+  Frame *f = frameOf(frame);
+  if (!f)
     return;
   // The wrapped device renders while the capture is written.
-  if (WrappedDevice *wrapped = forwarding())
-    wrapped->renderFrame(frame);
+  WrappedDevice *wrapped = forwarding();
+  if (const ANARIFrame twin = wrappedFrameOf(*f, wrapped))
+    wrapped->renderFrame(twin);
+  // A render that captures nothing is done here, without helium's lock of
+  // the frame: only the application's renders of this frame touch it.
+  if (f->renderedWithoutCapture())
+    return;
   helium::BaseDevice::renderFrame(frame);
 }
 
 int CaptureDevice::frameReady(ANARIFrame frame, ANARIWaitMask waitMask)
 {
   count(CallIndex::FrameReady);
-  if (!isFrame(frame))
+  Frame *f = frameOf(frame);
+  if (!f)
     return 0;
   WrappedDevice *wrapped = forwarding();
-  if (wrapped && wrapped->hasTwin(frame))
-    return wrapped->frameReady(frame, waitMask);
+  if (const ANARIFrame twin = wrappedFrameOf(*f, wrapped))
+    return wrapped->frameReady(twin, waitMask);
   return helium::BaseDevice::frameReady(frame, waitMask);
 }
 
@@ -756,8 +787,8 @@ void CaptureDevice::discardFrame(ANARIFrame frame)
   if (!isFrame(frame))
     return;
   helium::BaseDevice::discardFrame(frame);
-  if (WrappedDevice *wrapped = forwarding())
-    wrapped->discardFrame(frame);
+  if (const ANARIFrame twin = wrappedFrameOf(frame))
+    forwarding()->discardFrame(twin);
 }
 
 // Extensions //////////////////////////////////////////////////////////////

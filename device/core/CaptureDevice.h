@@ -13,6 +13,8 @@
 
 namespace capture_device {
 
+class Frame;
+
 // Set while a device operation is implemented through other device
 // operations, so that only the application's own call is counted. One flag
 // per thread, shared by all devices.
@@ -108,6 +110,10 @@ private:
   // device's own handle.
   helium::BaseObject *objectOf(ANARIObject handle) const;
   bool isFrame(ANARIObject handle) const;
+  Frame *frameOf(ANARIObject handle) const;
+  // The twin of a frame on the wrapped device; null without one.
+  ANARIFrame wrappedFrameOf(ANARIObject handle) const;
+  ANARIFrame wrappedFrameOf(const Frame &frame, WrappedDevice *wrapped) const;
   // A warning about the application's input, from the device.
   void warn(const std::string &message) const;
 

@@ -193,12 +193,13 @@ Frame::deviceSettings(CaptureState &state)
   return keptSettings;
 }
 
-bool Frame::renderedWithoutCapture(CaptureState &state)
+bool Frame::renderedWithoutCapture()
 {
   // What a commit of this frame changes is read here without the scene
   // gate, so only values that a concurrent flush writes atomically.
+  CaptureState &state = captureState();
   if (hasCompletionCallback.load(std::memory_order_relaxed) ||
-      !state.commitBuffer.empty())
+      commitWaiting.load(std::memory_order_acquire))
     return false;
   if (captureEnabled.load(std::memory_order_relaxed) &&
       deviceSettings(state)->recording.renders.selects(renderIndex))
@@ -211,8 +212,9 @@ bool Frame::renderedWithoutCapture(CaptureState &state)
 void Frame::renderFrame()
 {
   CaptureState &state = captureState();
-  if (renderedWithoutCapture(state))
-    return;
+  // Cleared before the buffer is looked at: a commit queued from here on
+  // is either applied below or noted again.
+  commitWaiting.store(false);
   std::vector<std::string> warnings;
   ANARIFrameCompletionCallback callback = nullptr;
   const void *callbackData = nullptr;
@@ -337,9 +339,8 @@ bool Frame::makeCaptureImage(std::string &problem)
   // With a device behind this one, the picture is the one it rendered.
   WrappedDevice *wrapped =
       captureState().wrapped.load(std::memory_order_acquire);
-  const void *handle = static_cast<helium::BaseObject *>(this);
-  if (wrapped && wrapped->hasTwin(handle))
-    return makeWrappedImage(*wrapped, handle, problem);
+  if (wrapped && wrappedTwin)
+    return makeWrappedImage(*wrapped, problem);
   std::vector<uint8_t> pixels;
   if (capture_png::isPngColorType(color->second))
     pixels = renderChannel(color->first, color->second);
@@ -348,21 +349,20 @@ bool Frame::makeCaptureImage(std::string &problem)
                                      captureImage, problem);
 }
 
-bool Frame::makeWrappedImage(WrappedDevice &wrapped, const void *handle,
-                             std::string &problem)
+bool Frame::makeWrappedImage(WrappedDevice &wrapped, std::string &problem)
 {
-  wrapped.frameReady(handle, ANARI_WAIT);
+  wrapped.frameReady(wrappedTwin, ANARI_WAIT);
   uint32_t width = 0, height = 0;
   ANARIDataType pixelType = ANARI_UNKNOWN;
-  const void *pixels =
-      wrapped.mapFrame(handle, "channel.color", &width, &height, &pixelType);
+  const void *pixels = wrapped.mapFrame(wrappedTwin, "channel.color", &width,
+                                        &height, &pixelType);
   if (!pixels) {
     problem = "the wrapped device maps no color channel";
     return false;
   }
   const bool made = capture_png::encodeColorPng(
       pixels, width, height, pixelType, captureImage, problem);
-  wrapped.unmapFrame(handle, "channel.color");
+  wrapped.unmapFrame(wrappedTwin, "channel.color");
   return made;
 }
 

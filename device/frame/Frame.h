@@ -41,6 +41,21 @@ public:
   void finalize() override;
   void dropReferences() override;
 
+  // A render of which nothing is captured, with no commit of this frame
+  // waiting and no completion callback, is done by this alone: true when
+  // it did all of the render. Called before helium's render.
+  bool renderedWithoutCapture();
+  // A commit of this frame waits in helium's buffer: the next render
+  // applies it before it chooses.
+  void noteCommitWaiting()
+  {
+    commitWaiting.store(true, std::memory_order_release);
+  }
+
+  // The frame's twin on the wrapped device, set once at creation.
+  void setWrappedFrame(ANARIFrame twin) { wrappedTwin = twin; }
+  ANARIFrame wrappedFrame() const { return wrappedTwin; }
+
   void renderFrame() override;
   void *map(std::string_view channel, uint32_t *width, uint32_t *height,
             ANARIDataType *pixelType) override;
@@ -110,9 +125,6 @@ private:
   // The device's current settings, without a lock while they are unchanged.
   const std::shared_ptr<const DeviceSettings> &
   deviceSettings(CaptureState &state);
-  // Renders nothing is captured of, with no commits to apply and no
-  // completion callback: true when it did all of the render.
-  bool renderedWithoutCapture(CaptureState &state);
   void report(ANARIStatusSeverity severity, const std::string &text) const;
   bool blobProperty(std::string_view name, ANARIDataType type, void *memory,
                     uint64_t size) const;
@@ -126,12 +138,13 @@ private:
   // The color channel as PNG into captureImage; false with the reason when
   // there is none.
   bool makeCaptureImage(std::string &problem);
-  bool makeWrappedImage(WrappedDevice &wrapped, const void *handle,
-                        std::string &problem);
+  bool makeWrappedImage(WrappedDevice &wrapped, std::string &problem);
   bool bytesProperty(const std::vector<uint8_t> &bytes,
                      std::string_view propertyName, std::string_view name,
                      ANARIDataType type, void *memory, uint64_t size) const;
 
+  ANARIFrame wrappedTwin{nullptr};
+  std::atomic<bool> commitWaiting{false};
   uint32_t frameIndex{0};
   uint32_t renderIndex{0};
   std::array<uint32_t, 2> frameSize{0, 0};

@@ -13,15 +13,13 @@
 
 namespace capture_device {
 
+// 16 bytes, so that a table of a large scene's twins stays small.
 struct Twin
 {
   ANARIObject handle{nullptr};
   ANARIDataType type{ANARI_UNKNOWN};
   // The public references the application holds on the capture handle.
   int32_t publicReferences{1};
-  // Arrays: their element type and count.
-  ANARIDataType elementType{ANARI_UNKNOWN};
-  uint64_t elements{0};
 };
 
 class TwinTable
@@ -42,6 +40,14 @@ public:
   const Twin *find(const void *key) const
   {
     return const_cast<TwinTable *>(this)->find(key);
+  }
+
+  // Starts loading the memory where key's entry would be, for a lookup a
+  // little later.
+  void prefetch(const void *key) const
+  {
+    if (key && !slots.empty())
+      __builtin_prefetch(&slots[home(key)]);
   }
 
   // Adds or replaces the entry of a non-null key.

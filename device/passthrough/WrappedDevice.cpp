@@ -161,6 +161,7 @@ WrappedDevice::WrappedDevice(ANARIDevice device, ANARIDevice capture,
 
 WrappedDevice::~WrappedDevice()
 {
+  flush();
   if (relay) {
     std::lock_guard<std::mutex> lock(relay->mutex);
     relay->owner = nullptr;
@@ -229,12 +230,18 @@ ANARIObject WrappedDevice::objectTwinLocked(const void *handle) const
   return found ? found->handle : nullptr;
 }
 
-ANARIObject WrappedDevice::twin(const void *handle) const
+ANARIObject WrappedDevice::twinNow(const void *handle) const
 {
   if (handle && handle == captureDevice)
     return wrapped;
   std::lock_guard<std::mutex> lock(mutex);
   return objectTwinLocked(handle);
+}
+
+ANARIObject WrappedDevice::twin(const void *handle)
+{
+  flushIfPending();
+  return twinNow(handle);
 }
 
 const void *WrappedDevice::captureHandleOf(const void *twinHandle) const
@@ -275,6 +282,244 @@ void WrappedDevice::writeTwins(const void *captureHandles,
   }
 }
 
+// The queue ////////////////////////////////////////////////////////////////
+
+namespace {
+
+// A batch is passed on once it holds this many calls or bytes: large
+// enough that each device's objects of a scene lie together, small enough
+// that the copies of values stay in the cache.
+constexpr size_t batchCalls = 4096;
+constexpr size_t batchBytes = size_t(256) << 10;
+
+} // namespace
+
+void WrappedDevice::enqueue(QueuedCall call, const char *text,
+                            const void *value, size_t valueBytes)
+{
+  bool full = false;
+  {
+    std::lock_guard<std::mutex> lock(queueMutex);
+    call.text = queued.keepText(text);
+    if (value)
+      call.value = queued.keep(value, valueBytes);
+    queued.add(call);
+    unfinished.fetch_add(1, std::memory_order_relaxed);
+    full = queued.size() >= batchCalls || queued.bytesHeld() >= batchBytes;
+  }
+  if (full)
+    flush();
+}
+
+void WrappedDevice::flush()
+{
+  std::lock_guard<std::recursive_mutex> inOrder(batchMutex);
+  CallBatch batch;
+  {
+    std::lock_guard<std::mutex> lock(queueMutex);
+    if (queued.empty())
+      return;
+    batch.swap(queued);
+    queued.swap(spare);
+  }
+  // The twins of the calls a few places ahead are loaded while these run:
+  // only this thread, holding the batch lock, changes the table.
+  constexpr size_t ahead = 32;
+  const std::vector<QueuedCall> &calls = batch.all();
+  for (size_t i = 0; i < calls.size(); ++i) {
+    if (i + ahead < calls.size())
+      prefetchTwins(batch, calls[i + ahead]);
+    run(batch, calls[i]);
+  }
+  const size_t ran = batch.size();
+  batch.clear();
+  {
+    std::lock_guard<std::mutex> lock(queueMutex);
+    // No array creation waits any more, unless one was queued meanwhile.
+    if (queued.empty())
+      borrowed.clear();
+    spare.swap(batch);
+  }
+  unfinished.fetch_sub(ran, std::memory_order_release);
+}
+
+void WrappedDevice::prefetchTwins(const CallBatch &batch,
+                                  const QueuedCall &call) const
+{
+  twins.prefetch(call.object);
+  if (call.kind == QueuedCall::Kind::SetParameter &&
+      anari::isObject(call.type) && call.value != QueuedCall::none) {
+    const void *value = nullptr;
+    std::memcpy(&value, batch.at(call.value), sizeof(value));
+    twins.prefetch(value);
+  }
+}
+
+void WrappedDevice::run(const CallBatch &batch, const QueuedCall &call)
+{
+  using Kind = QueuedCall::Kind;
+  switch (call.kind) {
+  case Kind::NewObject:
+    newObjectNow(call.object, call.type, batch.textAt(call.text));
+    break;
+  case Kind::NewArray:
+    newArrayNow(call.object, call.type,
+                call.appMemory ? call.appMemory : batch.at(call.value),
+                call.deleter, call.userData, call.n1, call.n2, call.n3,
+                call.dimensions);
+    break;
+  case Kind::SetParameter:
+    setParameterNow(call.object, batch.textAt(call.text), call.type,
+                    batch.at(call.value));
+    break;
+  case Kind::UnsetParameter:
+    unsetParameterNow(call.object, batch.textAt(call.text));
+    break;
+  case Kind::UnsetAllParameters:
+    unsetAllParametersNow(call.object);
+    break;
+  case Kind::CommitParameters:
+    commitParametersNow(call.object);
+    break;
+  case Kind::Retain:
+    retainNow(call.object);
+    break;
+  case Kind::Release:
+    releaseNow(call.object);
+    break;
+  }
+}
+
+void WrappedDevice::newArray(const void *created, ANARIDataType elementType,
+                             const void *appMemory, ANARIMemoryDeleter deleter,
+                             const void *userData, uint64_t n1, uint64_t n2,
+                             uint64_t n3, int dimensions)
+{
+  if (!created) {
+    newArrayNow(created, elementType, appMemory, deleter, userData, n1, n2, n3,
+                dimensions);
+    return;
+  }
+  QueuedCall call;
+  call.kind = QueuedCall::Kind::NewArray;
+  call.object = created;
+  call.type = elementType;
+  call.deleter = deleter;
+  call.userData = userData;
+  call.n1 = n1;
+  call.n2 = n2;
+  call.n3 = n3;
+  call.dimensions = uint8_t(dimensions);
+  if (anari::isObject(elementType) && appMemory) {
+    // The handles are read now; they become twins when the batch runs.
+    enqueue(call, nullptr, appMemory, n1 * n2 * n3 * sizeof(ANARIObject));
+    return;
+  }
+  call.appMemory = appMemory;
+  if (appMemory && deleter != &releaseSharedMemory) {
+    std::lock_guard<std::mutex> lock(queueMutex);
+    borrowed.insert(created, Twin{});
+  }
+  enqueue(call, nullptr, nullptr, 0);
+}
+
+void WrappedDevice::newObject(const void *created, ANARIDataType type,
+                              const char *subtype)
+{
+  if (!created)
+    return;
+  QueuedCall call;
+  call.kind = QueuedCall::Kind::NewObject;
+  call.object = created;
+  call.type = type;
+  enqueue(call, subtype, nullptr, 0);
+}
+
+ANARIObject WrappedDevice::newFrame(const void *created)
+{
+  if (!created)
+    return nullptr;
+  std::lock_guard<std::recursive_mutex> inOrder(batchMutex);
+  flush();
+  newObjectNow(created, ANARI_FRAME, nullptr);
+  return twinNow(created);
+}
+
+void WrappedDevice::setParameter(const void *object, const char *name,
+                                 ANARIDataType type, const void *memory)
+{
+  QueuedCall call;
+  call.kind = QueuedCall::Kind::SetParameter;
+  call.object = object;
+  call.type = type;
+  if (!memory) {
+    enqueue(call, name, nullptr, 0);
+  } else if (type == ANARI_STRING) {
+    const char *text = static_cast<const char *>(memory);
+    enqueue(call, name, text, std::strlen(text) + 1);
+  } else if (const size_t size = anari::sizeOf(type)) {
+    enqueue(call, name, memory, size);
+  } else {
+    // A value whose size the type does not tell (a string list) cannot be
+    // kept: it goes now, after what waits.
+    flush();
+    setParameterNow(object, name, type, memory);
+  }
+}
+
+void WrappedDevice::unsetParameter(const void *object, const char *name)
+{
+  QueuedCall call;
+  call.kind = QueuedCall::Kind::UnsetParameter;
+  call.object = object;
+  enqueue(call, name, nullptr, 0);
+}
+
+void WrappedDevice::unsetAllParameters(const void *object)
+{
+  QueuedCall call;
+  call.kind = QueuedCall::Kind::UnsetAllParameters;
+  call.object = object;
+  enqueue(call, nullptr, nullptr, 0);
+}
+
+void WrappedDevice::commitParameters(const void *object)
+{
+  QueuedCall call;
+  call.kind = QueuedCall::Kind::CommitParameters;
+  call.object = object;
+  enqueue(call, nullptr, nullptr, 0);
+}
+
+void WrappedDevice::retain(const void *object)
+{
+  if (object == captureDevice)
+    return;
+  QueuedCall call;
+  call.kind = QueuedCall::Kind::Retain;
+  call.object = object;
+  enqueue(call, nullptr, nullptr, 0);
+}
+
+void WrappedDevice::release(const void *object)
+{
+  if (object == captureDevice)
+    return;
+  bool lendsMemory = false;
+  {
+    std::lock_guard<std::mutex> lock(queueMutex);
+    lendsMemory = borrowed.find(object) != nullptr;
+  }
+  // The array is created on the wrapped device while its memory is still
+  // the application's to lend.
+  if (lendsMemory)
+    flush();
+  QueuedCall call;
+  call.kind = QueuedCall::Kind::Release;
+  call.object = object;
+  enqueue(call, nullptr, nullptr, 0);
+}
+
 // Creation /////////////////////////////////////////////////////////////////
 
 void WrappedDevice::shareArrayMemory(ANARIDataType elementType,
@@ -289,10 +534,11 @@ void WrappedDevice::shareArrayMemory(ANARIDataType elementType,
   deleter = &releaseSharedMemory;
 }
 
-void WrappedDevice::newArray(const void *created, ANARIDataType elementType,
-                             const void *appMemory, ANARIMemoryDeleter deleter,
-                             const void *userData, uint64_t n1, uint64_t n2,
-                             uint64_t n3, int dimensions)
+void WrappedDevice::newArrayNow(const void *created, ANARIDataType elementType,
+                                const void *appMemory,
+                                ANARIMemoryDeleter deleter,
+                                const void *userData, uint64_t n1, uint64_t n2,
+                                uint64_t n3, int dimensions)
 {
   const bool shared = deleter == &releaseSharedMemory;
   if (!created) {
@@ -337,13 +583,11 @@ void WrappedDevice::newArray(const void *created, ANARIDataType elementType,
   Twin twin;
   twin.handle = handle;
   twin.type = type;
-  twin.elementType = elementType;
-  twin.elements = elements;
   addTwin(created, twin);
 }
 
-void WrappedDevice::newObject(const void *created, ANARIDataType type,
-                              const char *subtype)
+void WrappedDevice::newObjectNow(const void *created, ANARIDataType type,
+                                 const char *subtype)
 {
   if (!created)
     return;
@@ -366,8 +610,8 @@ bool WrappedDevice::passesParameter(const void *object, const char *name) const
   return type != ANARI_UNKNOWN && !isOwnObjectParameter(type, name);
 }
 
-void WrappedDevice::setParameter(const void *object, const char *name,
-                                 ANARIDataType type, const void *memory)
+void WrappedDevice::setParameterNow(const void *object, const char *name,
+                                    ANARIDataType type, const void *memory)
 {
   ANARIObject target = nullptr;
   ANARIDataType objectType = ANARI_DEVICE;
@@ -392,15 +636,15 @@ void WrappedDevice::setParameter(const void *object, const char *name,
   anariSetParameter(wrapped, target, name, type, objectValue ? &value : memory);
 }
 
-void WrappedDevice::unsetParameter(const void *object, const char *name)
+void WrappedDevice::unsetParameterNow(const void *object, const char *name)
 {
   if (passesParameter(object, name))
-    anariUnsetParameter(wrapped, twin(object), name);
+    anariUnsetParameter(wrapped, twinNow(object), name);
 }
 
-void WrappedDevice::unsetAllParameters(const void *object)
+void WrappedDevice::unsetAllParametersNow(const void *object)
 {
-  if (const ANARIObject target = twin(object))
+  if (const ANARIObject target = twinNow(object))
     anariUnsetAllParameters(wrapped, target);
 }
 
@@ -468,13 +712,13 @@ void WrappedDevice::unmapParameterArray(const void *object, const char *name)
   anariUnmapParameterArray(wrapped, target, name);
 }
 
-void WrappedDevice::commitParameters(const void *object)
+void WrappedDevice::commitParametersNow(const void *object)
 {
-  if (const ANARIObject target = twin(object))
+  if (const ANARIObject target = twinNow(object))
     anariCommitParameters(wrapped, target);
 }
 
-void WrappedDevice::retain(const void *object)
+void WrappedDevice::retainNow(const void *object)
 {
   if (object == captureDevice)
     return;
@@ -490,7 +734,7 @@ void WrappedDevice::retain(const void *object)
   anariRetain(wrapped, target);
 }
 
-void WrappedDevice::release(const void *object)
+void WrappedDevice::releaseNow(const void *object)
 {
   if (object == captureDevice)
     return;
@@ -519,8 +763,10 @@ void WrappedDevice::mapArray(const void *array, void *captureMemory)
   mappedArrays[array] = MappedArray{captureMemory, memory};
 }
 
-void WrappedDevice::unmapArray(const void *array)
+void WrappedDevice::unmapArray(const void *array, ANARIDataType elementType,
+                               uint64_t elements)
 {
+  flushIfPending();
   Twin twin;
   MappedArray mapped;
   {
@@ -539,13 +785,12 @@ void WrappedDevice::unmapArray(const void *array)
   // wrapped device's, unless they are the same.
   if (mapped.captureMemory && mapped.wrappedMemory &&
       mapped.captureMemory != mapped.wrappedMemory) {
-    const uint64_t size = anari::sizeOf(twin.elementType);
-    if (anari::isObject(twin.elementType)) {
+    const uint64_t size = anari::sizeOf(elementType);
+    if (anari::isObject(elementType)) {
       writeTwins(mapped.captureMemory, size, mapped.wrappedMemory, size,
-                 twin.elements);
+                 elements);
     } else {
-      std::memcpy(mapped.wrappedMemory, mapped.captureMemory,
-                  twin.elements * size);
+      std::memcpy(mapped.wrappedMemory, mapped.captureMemory, elements * size);
     }
   }
   anariUnmapArray(wrapped, reinterpret_cast<ANARIArray>(twin.handle));
@@ -555,52 +800,48 @@ bool WrappedDevice::getProperty(const void *object, const char *name,
                                 ANARIDataType type, void *memory, uint64_t size,
                                 uint32_t waitMask)
 {
+  flushIfPending();
   const ANARIDataType objectType = typeOf(object);
   // The capture's own frame properties stay its own.
   if (objectType == ANARI_UNKNOWN ||
       (objectType == ANARI_FRAME && startsWith(name, "capture")))
     return false;
-  return anariGetProperty(wrapped, twin(object), name, type, memory, size,
+  return anariGetProperty(wrapped, twinNow(object), name, type, memory, size,
                           static_cast<ANARIWaitMask>(waitMask)) != 0;
 }
 
 // Frames ///////////////////////////////////////////////////////////////////
 
-bool WrappedDevice::hasTwin(const void *handle) const
-{
-  return twin(handle) != nullptr;
-}
-
-const void *WrappedDevice::mapFrame(const void *frame, const char *channel,
+const void *WrappedDevice::mapFrame(ANARIFrame twinFrame, const char *channel,
                                     uint32_t *width, uint32_t *height,
                                     ANARIDataType *pixelType)
 {
-  return anariMapFrame(wrapped, reinterpret_cast<ANARIFrame>(twin(frame)),
-                       channel, width, height, pixelType);
+  flushIfPending();
+  return anariMapFrame(wrapped, twinFrame, channel, width, height, pixelType);
 }
 
-void WrappedDevice::unmapFrame(const void *frame, const char *channel)
+void WrappedDevice::unmapFrame(ANARIFrame twinFrame, const char *channel)
 {
-  if (const ANARIObject target = twin(frame))
-    anariUnmapFrame(wrapped, reinterpret_cast<ANARIFrame>(target), channel);
+  flushIfPending();
+  anariUnmapFrame(wrapped, twinFrame, channel);
 }
 
-void WrappedDevice::renderFrame(const void *frame)
+void WrappedDevice::renderFrame(ANARIFrame twinFrame)
 {
-  if (const ANARIObject target = twin(frame))
-    anariRenderFrame(wrapped, reinterpret_cast<ANARIFrame>(target));
+  flushIfPending();
+  anariRenderFrame(wrapped, twinFrame);
 }
 
-int WrappedDevice::frameReady(const void *frame, ANARIWaitMask waitMask)
+int WrappedDevice::frameReady(ANARIFrame twinFrame, ANARIWaitMask waitMask)
 {
-  return anariFrameReady(wrapped, reinterpret_cast<ANARIFrame>(twin(frame)),
-                         waitMask);
+  flushIfPending();
+  return anariFrameReady(wrapped, twinFrame, waitMask);
 }
 
-void WrappedDevice::discardFrame(const void *frame)
+void WrappedDevice::discardFrame(ANARIFrame twinFrame)
 {
-  if (const ANARIObject target = twin(frame))
-    anariDiscardFrame(wrapped, reinterpret_cast<ANARIFrame>(target));
+  flushIfPending();
+  anariDiscardFrame(wrapped, twinFrame);
 }
 
 } // namespace capture_device

@@ -10,11 +10,20 @@
 // the wrapped device, holding as many public references as the
 // application's handle does; what the application leaves unreleased is
 // released with this object.
+//
+// Calls that only change the wrapped device's state (creation, parameters,
+// commits, retains and releases) wait in a queue and reach it in batches,
+// in the application's order, before any call that asks it something or
+// hands it work: maps, properties, renders and waits. Two devices whose
+// calls alternate one by one share the process's heap badly; in batches
+// each device's objects lie together.
 
+#include "passthrough/CallBatch.h"
 #include "passthrough/TwinTable.h"
 
 #include <anari/anari.h>
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -58,10 +67,13 @@ public:
     return answersExtensions ? &extensionNames : nullptr;
   }
 
-  // The twin of a capture handle: the wrapped device for the capture
-  // device's own handle, null for null and for handles without a twin.
-  ANARIObject twin(const void *handle) const;
-  bool hasTwin(const void *handle) const;
+  // The twin of a capture handle, once the calls queued before have been
+  // passed on: the wrapped device for the capture device's own handle,
+  // null for null and for handles without a twin.
+  ANARIObject twin(const void *handle);
+
+  // Passes on every queued call.
+  void flush();
 
   // Creation. `created` is the capture device's new handle (null when it
   // refused); the twin is created only beside one.
@@ -78,6 +90,9 @@ public:
                 const void *userData, uint64_t n1, uint64_t n2, uint64_t n3,
                 int dimensions);
   void newObject(const void *created, ANARIDataType type, const char *subtype);
+  // A frame's twin is created at once: renders reach it through the handle
+  // returned, which the capture's frame keeps.
+  ANARIObject newFrame(const void *created);
 
   // Parameters and lifetime.
   void setParameter(const void *object, const char *name, ANARIDataType type,
@@ -93,18 +108,21 @@ public:
   void retain(const void *object);
   void release(const void *object);
   void mapArray(const void *array, void *captureMemory);
-  void unmapArray(const void *array);
+  // The capture's array has the element type and count.
+  void unmapArray(const void *array, ANARIDataType elementType,
+                  uint64_t elements);
   // True when the wrapped device answered.
   bool getProperty(const void *object, const char *name, ANARIDataType type,
                    void *memory, uint64_t size, uint32_t waitMask);
 
-  // Frames.
-  const void *mapFrame(const void *frame, const char *channel, uint32_t *width,
-                       uint32_t *height, ANARIDataType *pixelType);
-  void unmapFrame(const void *frame, const char *channel);
-  void renderFrame(const void *frame);
-  int frameReady(const void *frame, ANARIWaitMask waitMask);
-  void discardFrame(const void *frame);
+  // Frames, by the handle newFrame returned.
+  const void *mapFrame(ANARIFrame twinFrame, const char *channel,
+                       uint32_t *width, uint32_t *height,
+                       ANARIDataType *pixelType);
+  void unmapFrame(ANARIFrame twinFrame, const char *channel);
+  void renderFrame(ANARIFrame twinFrame);
+  int frameReady(ANARIFrame twinFrame, ANARIWaitMask waitMask);
+  void discardFrame(ANARIFrame twinFrame);
 
   // Parameters that are the capture device's own and never reach the
   // wrapped device.
@@ -141,7 +159,35 @@ private:
     uint64_t wrappedStride{0};
   };
 
+  // Queueing. `enqueue` passes the queue on when it has grown large.
+  void enqueue(QueuedCall call, const char *text, const void *value,
+               size_t valueBytes);
+  void flushIfPending()
+  {
+    if (unfinished.load(std::memory_order_acquire) != 0)
+      flush();
+  }
+  void run(const CallBatch &batch, const QueuedCall &call);
+  void prefetchTwins(const CallBatch &batch, const QueuedCall &call) const;
+
+  // The calls themselves, made on the wrapped device.
+  void newArrayNow(const void *created, ANARIDataType elementType,
+                   const void *appMemory, ANARIMemoryDeleter deleter,
+                   const void *userData, uint64_t n1, uint64_t n2, uint64_t n3,
+                   int dimensions);
+  void newObjectNow(const void *created, ANARIDataType type,
+                    const char *subtype);
+  void setParameterNow(const void *object, const char *name, ANARIDataType type,
+                       const void *memory);
+  void unsetParameterNow(const void *object, const char *name);
+  void unsetAllParametersNow(const void *object);
+  void commitParametersNow(const void *object);
+  void retainNow(const void *object);
+  void releaseNow(const void *object);
+
   void addTwin(const void *created, const Twin &twin);
+  // twin() without passing the queue on: for the calls of a batch.
+  ANARIObject twinNow(const void *handle) const;
   // The twin of an object or array handle; the mutex is held.
   ANARIObject objectTwinLocked(const void *handle) const;
   const void *captureHandleOf(const void *twinHandle) const;
@@ -159,6 +205,21 @@ private:
   std::unique_ptr<StatusRelay> relay;
   std::vector<std::string> extensionNames;
   bool answersExtensions{false};
+
+  // The queue. `unfinished` counts the calls queued and not yet passed on,
+  // so that a thread that finds it zero knows its own calls have arrived.
+  // Batches run one at a time, in order (a status callback that calls the
+  // device during one may run the next). The twin table changes only while
+  // this is held.
+  std::mutex queueMutex;
+  CallBatch queued;
+  CallBatch spare;
+  // Arrays on the application's memory without a deleter whose creation
+  // may still wait in the queue: the application may free that memory once
+  // it has released the array, so their release passes the queue on first.
+  TwinTable borrowed;
+  std::atomic<uint64_t> unfinished{0};
+  std::recursive_mutex batchMutex;
 
   mutable std::mutex mutex;
   TwinTable twins;

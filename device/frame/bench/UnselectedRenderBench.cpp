@@ -1,12 +1,16 @@
-// A render the capture device does not capture, beside the same render on a
-// bare helium device ("barehelium", whose render only applies the pending
-// commits): what choosing renders costs a frame loop that captures a few of
-// its renders. Both devices hold the same scene of 100,000 objects, and
-// each render is waited for, as an application does. Two loops: renders of
-// an unchanged scene, and renders that each follow a camera move. The
-// capture device leaves the render out by its render list (captureRenders
-// "0", so every measured render is unselected) or by the frame's
-// capture.enabled. Run with the build's lib directory on LD_LIBRARY_PATH.
+// A render the capture device does not capture, on a capture device that
+// passes its calls on to another, beside that other device's own render of
+// the same scene: what choosing renders costs a frame loop that captures a
+// few of its renders on a real device. The other device is the SDK's sink
+// device, or on the stand-in the bare helium device (WRAPPED_LIBRARY names
+// it; its render only applies the pending commits). Both hold the same
+// scene of 100,000 objects, and each render is waited for, as an
+// application does. The capture device leaves the render out by its render
+// list (captureRenders "0", so every measured render is unselected) or by
+// the frame's capture.enabled. A second loop moves the camera before each
+// render: its commit is recorded, so that row shows what a changing scene
+// costs beside the render, with no target. Run with the build's lib
+// directory (and the SDK's) on LD_LIBRARY_PATH.
 
 #include "RatioMain.h"
 
@@ -29,7 +33,7 @@ void ignoreStatus(const void *, ANARIDevice, ANARIObject, ANARIDataType,
 
 enum class Leaving
 {
-  Nothing,     // the bare device
+  Nothing,     // the wrapped device alone
   RenderList,  // captureRenders "0"
   FrameSwitch, // capture.enabled false
 };
@@ -54,8 +58,10 @@ Scene build(const char *libraryName, Leaving leaving)
   if (!s.device)
     return s;
   ANARIDevice d = s.device;
-  if (leaving == Leaving::RenderList) {
-    anariSetParameter(d, d, "captureRenders", ANARI_STRING, "0");
+  if (leaving != Leaving::Nothing) {
+    anariSetParameter(d, d, "wrappedLibrary", ANARI_STRING, WRAPPED_LIBRARY);
+    if (leaving == Leaving::RenderList)
+      anariSetParameter(d, d, "captureRenders", ANARI_STRING, "0");
     anariCommitParameters(d, d);
   }
   std::vector<ANARISurface> surfaces;
@@ -108,7 +114,7 @@ void buildAll(const benchmark::State &)
 {
   if (!scenes.empty())
     return;
-  scenes[Leaving::Nothing] = build("barehelium", Leaving::Nothing);
+  scenes[Leaving::Nothing] = build(WRAPPED_LIBRARY, Leaving::Nothing);
   scenes[Leaving::RenderList] = build("capture", Leaving::RenderList);
   scenes[Leaving::FrameSwitch] = build("capture", Leaving::FrameSwitch);
 }
@@ -161,14 +167,14 @@ RENDER_LOOP(camera_frame_switch, Leaving::FrameSwitch, true);
 #define RUN(name) "renderLoop/" #name "/real_time"
 
 const capture_bench::Ratio ratios[] = {
-    {"unselected render beside bare helium's", RUN(unchanged_bare),
+    {"unselected render beside " WRAPPED_LIBRARY "'s own", RUN(unchanged_bare),
      RUN(unchanged_render_list), 1.05},
-    {"render with capture.enabled off beside bare helium's",
+    {"render with capture.enabled off beside " WRAPPED_LIBRARY "'s own",
      RUN(unchanged_bare), RUN(unchanged_frame_switch), 1.05},
-    {"camera move, unselected render beside bare helium", RUN(camera_bare),
-     RUN(camera_render_list), 1.05},
-    {"camera move, capture.enabled off beside bare helium", RUN(camera_bare),
-     RUN(camera_frame_switch), 1.05},
+    {"camera move and unselected render, beside " WRAPPED_LIBRARY,
+     RUN(camera_bare), RUN(camera_render_list), 0},
+    {"camera move and capture.enabled off, beside " WRAPPED_LIBRARY,
+     RUN(camera_bare), RUN(camera_frame_switch), 0},
 };
 
 } // namespace

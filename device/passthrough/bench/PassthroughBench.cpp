@@ -1,17 +1,18 @@
 // The API calls of a 100,000-object scene on a capture device that passes
 // them on to another device, beside the capture device alone plus the other
-// device alone: what passing on adds is the translation of handles and the
-// bookkeeping of the twins. The other device is the SDK's sink device, or
-// on the stand-in the bare helium device (SINK_LIBRARY names it). The first
-// scene of a device also pays for its memory's first use, so each figure
-// is the median of three runs of a second or more. Run with the build's lib
-// directory and the SDK's on LD_LIBRARY_PATH.
+// device alone: what passing on adds is the translation of handles, the
+// queue of calls and the bookkeeping of the twins. The other device is the
+// SDK's sink device, or on the stand-in the bare helium device
+// (SINK_LIBRARY names it). Run with the build's lib directory and the
+// SDK's on LD_LIBRARY_PATH.
 
 #include "RatioMain.h"
 
 #include <anari/anari.h>
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -94,79 +95,65 @@ void buildScene(ANARIDevice d)
     anariRelease(d, o);
 }
 
-void sceneCalls(benchmark::State &state, const char *library,
-                const char *wrapped)
+// The three devices live side by side in one process and take turns, one
+// scene each per turn, starting each turn with the next of them: on a
+// machine shared with other work, whose speed changes from second to
+// second, each turn finds the three in the same conditions, and the state
+// of the heap they share is the same for all. Each figure is the median of
+// the turns.
+void inTurns(benchmark::State &state)
 {
-  Opened o = open(library, wrapped);
-  if (!o.device) {
-    state.SkipWithError("cannot load the device library");
-    return;
-  }
-  for (auto _ : state)
-    buildScene(o.device);
-  close(o);
-}
-
-// Both devices in one process, each with its own scene, nothing passed on:
-// what sharing the process's heap alone costs them.
-void sideBySide(benchmark::State &state)
-{
-  Opened capture = open("capture", nullptr);
+  Opened alone = open("capture", nullptr);
   Opened sink = open(SINK_LIBRARY, nullptr);
-  if (!capture.device || !sink.device) {
+  Opened over = open("capture", SINK_LIBRARY);
+  if (!alone.device || !sink.device || !over.device) {
     state.SkipWithError("cannot load the device libraries");
     return;
   }
+  const ANARIDevice devices[3] = {alone.device, sink.device, over.device};
+  std::vector<double> times[3];
+  int turn = 0;
   for (auto _ : state) {
-    buildScene(capture.device);
-    buildScene(sink.device);
+    for (int i = 0; i < 3; ++i) {
+      const int which = (turn + i) % 3;
+      const auto start = std::chrono::steady_clock::now();
+      buildScene(devices[which]);
+      const std::chrono::duration<double, std::milli> took =
+          std::chrono::steady_clock::now() - start;
+      times[which].push_back(took.count());
+    }
+    ++turn;
   }
-  close(capture);
+  auto median = [](std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0.0 : v[v.size() / 2];
+  };
+  state.counters["capture_ms"] = median(times[0]);
+  state.counters["sink_ms"] = median(times[1]);
+  state.counters["both_alone_ms"] = median(times[0]) + median(times[1]);
+  state.counters["capture_over_sink_ms"] = median(times[2]);
+  close(over);
   close(sink);
+  close(alone);
 }
 
-BENCHMARK_CAPTURE(sceneCalls, capture, "capture", nullptr)
+BENCHMARK(inTurns)
     ->Unit(benchmark::kMillisecond)
-    ->MinTime(1)
-    ->Repetitions(3)
+    ->Iterations(31)
     ->UseRealTime();
-BENCHMARK_CAPTURE(sceneCalls, sink, SINK_LIBRARY, nullptr)
-    ->Unit(benchmark::kMillisecond)
-    ->MinTime(1)
-    ->Repetitions(3)
-    ->UseRealTime();
-BENCHMARK_CAPTURE(sceneCalls, capture_over_sink, "capture", SINK_LIBRARY)
-    ->Unit(benchmark::kMillisecond)
-    ->MinTime(1)
-    ->Repetitions(3)
-    ->UseRealTime();
-
-BENCHMARK(sideBySide)
-    ->Unit(benchmark::kMillisecond)
-    ->MinTime(1)
-    ->Repetitions(3)
-    ->UseRealTime();
-
-#define RUN(name) "sceneCalls/" #name "/min_time:1.000/repeats:3/real_time"
 
 capture_bench::Ratio sceneRatio()
 {
   capture_bench::Ratio r{"100k-object scene: capture over " SINK_LIBRARY
-                         " beside both alone",
-                         RUN(capture), RUN(capture_over_sink), 1.2};
-  r.addedReference = RUN(sink);
+                         " beside both alone (ms)",
+                         "inTurns/iterations:31/real_time",
+                         "inTurns/iterations:31/real_time", 1.2};
+  r.counter = "both_alone_ms";
+  r.projectCounter = "capture_over_sink_ms";
   return r;
 }
 
-capture_bench::Ratio sideBySideRatio()
-{
-  capture_bench::Ratio r{"the two side by side beside both alone", RUN(capture),
-                         "sideBySide/min_time:1.000/repeats:3/real_time", 0};
-  r.addedReference = RUN(sink);
-  return r;
-}
-
-const capture_bench::Ratio ratios[] = {sceneRatio(), sideBySideRatio()};
+const capture_bench::Ratio ratios[] = {sceneRatio()};
 
 } // namespace
 

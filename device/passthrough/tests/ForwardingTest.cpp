@@ -11,6 +11,7 @@
 #include <sanitizer/lsan_interface.h>
 #endif
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -196,7 +197,8 @@ TEST_F(Forwarding, ArraysReachTheWrappedDeviceWithTheirContents)
                                         &deletions, ANARI_FLOAT32_VEC3, 2);
   // The application's memory itself, not a copy.
   EXPECT_EQ(newLines(), Lines({"anariNewArray1D ANARI_FLOAT32_VEC3 2 memory=" +
-                               addressText(points) + " -> @1"}));
+                               addressText(points) +
+                               " first=0000803f0000004000004040 -> @1"}));
 
   ANARIArray1D managed = anariNewArray1D(device, nullptr, nullptr, nullptr,
                                          ANARI_FLOAT32, 2); // @2
@@ -245,6 +247,60 @@ TEST_F(Forwarding, ArraysReachTheWrappedDeviceWithTheirContents)
   releaseCaptureDevice();
   // Both devices let the memory go; the application hears of it once.
   EXPECT_EQ(deletions, 1);
+}
+
+// Calls reach the wrapped device in batches, but never later than the
+// application's memory they read is its own: an array on memory without a
+// deleter is created there before the application, having released it,
+// may free that memory.
+TEST_F(Forwarding, ArraysOnLentMemoryArriveBeforeTheMemoryGoes)
+{
+  auto *lent = new float[3]{1, 2, 3};
+  ANARIArray1D array =
+      anariNewArray1D(device, lent, nullptr, nullptr, ANARI_FLOAT32, 3);
+  const std::string address = addressText(lent);
+  anariRelease(device, array);
+  std::fill(lent, lent + 3, -1.f);
+  delete[] lent;
+  EXPECT_EQ(newLines(), Lines({"anariNewArray1D ANARI_FLOAT32 3 memory=" +
+                                   address + " first=0000803f -> @1",
+                               "anariRelease @1"}));
+}
+
+// Many more calls than one batch holds, of every kind that waits, arrive
+// once each and in the application's order.
+TEST_F(Forwarding, LongRunsOfCallsArriveInOrder)
+{
+  constexpr int objects = 3000;
+  std::vector<ANARIGeometry> geometries;
+  Lines expected;
+  for (int i = 0; i < objects; ++i) {
+    const std::string id = "@" + std::to_string(i + 1);
+    ANARIGeometry g = anariNewGeometry(device, "sphere");
+    const float radius = float(i);
+    anariSetParameter(device, g, "radius", ANARI_FLOAT32, &radius);
+    anariSetParameter(device, g, "name", ANARI_STRING,
+                      ("sphere" + std::to_string(i)).c_str());
+    anariUnsetParameter(device, g, "radius");
+    anariCommitParameters(device, g);
+    anariRetain(device, g);
+    geometries.push_back(g);
+    expected.insert(expected.end(),
+                    {"anariNewGeometry sphere -> " + id,
+                     "anariSetParameter " + id + " radius ANARI_FLOAT32",
+                     "anariSetParameter " + id + " name ANARI_STRING \"sphere" +
+                         std::to_string(i) + "\"",
+                     "anariUnsetParameter " + id + " radius",
+                     "anariCommitParameters " + id, "anariRetain " + id});
+  }
+  for (int i = 0; i < objects; ++i) {
+    anariRelease(device, geometries[i]);
+    anariRelease(device, geometries[i]);
+    const std::string id = "@" + std::to_string(i + 1);
+    expected.insert(expected.end(),
+                    {"anariRelease " + id, "anariRelease " + id});
+  }
+  EXPECT_EQ(newLines(), expected);
 }
 
 TEST_F(Forwarding, FramesRenderAndMapOnTheWrappedDevice)

@@ -50,10 +50,16 @@ protected:
     device = nullptr;
   }
 
-  // The lines logged since the last call.
+  // The lines logged since the last call. Calls that only change state
+  // reach the wrapped device in batches, at the latest when the application
+  // next asks it something: the log is read after such a question, asked
+  // through the capture device (the log's own properties are not logged).
   std::vector<std::string> newLines()
   {
     uint64_t size = 0;
+    if (device)
+      anariGetProperty(device, device, "log.size", ANARI_UINT64, &size,
+                       sizeof(size), ANARI_WAIT);
     EXPECT_TRUE(anariGetProperty(recorder, recorder, "log.size", ANARI_UINT64,
                                  &size, sizeof(size), ANARI_WAIT));
     std::string text(size, '\0');

@@ -446,7 +446,9 @@ private:
       array.own.assign(elements * anari::sizeOf(elementType), 0);
     std::string line =
         std::string(call) + " " + anari::toString(elementType) + " " + sizes;
-    // An object array shows its handles, any other its memory's address.
+    // An object array shows its handles, any other its memory's address
+    // and, read now as a device that copies at creation would, its first
+    // element.
     if (appMemory && anari::isObject(elementType)) {
       RecordedObject view = array;
       std::lock_guard<std::mutex> lock(mutex);
@@ -454,7 +456,11 @@ private:
     } else if (appMemory) {
       char address[32];
       std::snprintf(address, sizeof(address), " memory=%p", appMemory);
+      const auto *first = static_cast<const uint8_t *>(appMemory);
       line += address;
+      if (elements)
+        line += " first=" + bytesText(std::vector<uint8_t>(
+                                first, first + anari::sizeOf(elementType)));
     }
     return add(line, std::move(array));
   }

@@ -134,9 +134,13 @@ TEST_F(WrappedAnswers, TheApplicationSeesTheWrappedDevice)
   EXPECT_NE(frameCapture(device, frame).find("\"ANARI_RECORDER_EXTENSION\""),
             std::string::npos);
 
-  // Its messages reach the application's callback with their severity.
+  // Its messages reach the application's callback with their severity,
+  // once the call that gives them has been passed on: at the latest when
+  // the application next asks the device something.
   const int one = 1;
   anariSetParameter(device, sphere, "report", ANARI_INT32, &one);
+  EXPECT_TRUE(anariGetProperty(device, sphere, "bounds", ANARI_FLOAT32_BOX3,
+                               box, sizeof(box), ANARI_WAIT));
   EXPECT_TRUE(hasMessage(allMessages(), ANARI_SEVERITY_WARNING,
                          "recorder: reported as asked"));
 
