@@ -54,7 +54,7 @@ run() {
 run capture_text_bench --benchmark_repetitions=3
 run capture_device_calls_bench --benchmark_repetitions=3 --benchmark_min_time=0.3
 run capture_writer_bench
-run capture_unselected_render_bench --benchmark_repetitions=3
+run capture_unselected_render_bench
 # A 100,000-object scene through capture over the SDK's sink (the bare
 # helium device on the stand-in) beside each of the two alone.
 run capture_passthrough_bench

@@ -111,9 +111,27 @@ public:
   std::set<std::string> failed;           // runs that ended in an error
 };
 
-template <size_t N>
-int runWithRatios(int argc, char **argv, const Ratio (&ratios)[N])
+// With Runs::Shuffled the repetitions of all benchmarks are taken in a
+// shuffled order, so that a machine whose speed drifts (shared with other
+// work) treats the reference and the project alike; a flag on the command
+// line still decides.
+enum class Runs
 {
+  InOrder,
+  Shuffled,
+};
+
+template <size_t N>
+int runWithRatios(int argc, char **argv, const Ratio (&ratios)[N],
+                  Runs runs = Runs::InOrder)
+{
+  std::vector<char *> arguments(argv, argv + argc);
+  static char shuffled[] = "--benchmark_enable_random_interleaving=true";
+  if (runs == Runs::Shuffled && !arguments.empty())
+    arguments.insert(arguments.begin() + 1, shuffled);
+  argc = int(arguments.size());
+  arguments.push_back(nullptr);
+  argv = arguments.data();
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv))
     return 1;

@@ -3,7 +3,11 @@
 // One counter per API function, spread over cache-line aligned shards so that
 // threads calling the device at the same time do not write the same memory.
 // A thread keeps to one shard for its life; the totals are the sums over all
-// shards, exact whenever no call is counted while they are read.
+// shards, exact whenever no call is counted while they are read. The first
+// shardCount threads each have a shard of their own, which only they write:
+// their counts go up without a locked instruction, which would cost more than
+// the rest of a cheap call such as a render that is not captured. Threads
+// after them share one more shard, with locked increments.
 
 #include <array>
 #include <atomic>
@@ -17,10 +21,16 @@ template <size_t CounterCount> class CallCounters
 public:
   void add(size_t counter)
   {
-    // Relaxed and, for at most shardCount threads, never shared with another
-    // thread: the increment stays in the thread's own cache line.
-    shards[threadShard()].counts[counter].fetch_add(1,
-                                                    std::memory_order_relaxed);
+    const uint32_t thread = threadNumber();
+    if (thread != 0 && thread <= shardCount) {
+      std::atomic<uint64_t> &count = shards[thread - 1].counts[counter];
+      count.store(count.load(std::memory_order_relaxed) + 1,
+                  std::memory_order_relaxed);
+    } else {
+      // Later threads share the last shard.
+      shards[shardCount].counts[counter].fetch_add(1,
+                                                   std::memory_order_relaxed);
+    }
   }
 
   uint64_t total(size_t counter) const
@@ -39,18 +49,23 @@ private:
     std::array<std::atomic<uint64_t>, CounterCount> counts{};
   };
 
-  static size_t threadShard();
+  static uint32_t threadNumber();
 
-  std::array<Shard, shardCount> shards{};
+  std::array<Shard, shardCount + 1> shards{};
 };
 
-// The shard of the calling thread, the same for every device: threads are
-// numbered in the order they first count a call.
-size_t callCounterShardOfThisThread(size_t shardCount);
+// Threads are numbered from 1 in the order they first count a call, the same
+// for every device. Initial-exec and constant-initialised, like the counting
+// flag: reading it takes no call into the dynamic loader. 0: not numbered yet.
+extern __attribute__((
+    tls_model("initial-exec"))) thread_local uint32_t callCounterThreadNumber;
+uint32_t numberCallCounterThread();
 
-template <size_t CounterCount> size_t CallCounters<CounterCount>::threadShard()
+template <size_t CounterCount>
+uint32_t CallCounters<CounterCount>::threadNumber()
 {
-  return callCounterShardOfThisThread(shardCount);
+  const uint32_t n = callCounterThreadNumber;
+  return n ? n : numberCallCounterThread();
 }
 
 } // namespace capture_device

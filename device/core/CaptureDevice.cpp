@@ -81,6 +81,7 @@ constexpr VersionProperty versionProperties[] = {
 
 CaptureDevice::CaptureDevice(ANARILibrary library) : helium::BaseDevice(library)
 {
+  ownHandle = reinterpret_cast<ANARIObject>(this_device());
   m_state = std::make_unique<CaptureState>(this_device());
   deviceCommitParameters();
   addDeviceHandle(this_device());
@@ -112,7 +113,7 @@ void CaptureDevice::count(CallIndex call) const
 
 helium::BaseObject *CaptureDevice::objectOf(ANARIObject handle) const
 {
-  if (!handle || handleIsDevice(handle))
+  if (!handle || handle == ownHandle)
     return nullptr;
   return reinterpret_cast<helium::BaseObject *>(handle);
 }

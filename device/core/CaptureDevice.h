@@ -109,6 +109,9 @@ private:
   // The helium object behind a handle, or null for a null handle or the
   // device's own handle.
   helium::BaseObject *objectOf(ANARIObject handle) const;
+  // The device's own handle, kept so that telling it from an object's is a
+  // comparison on every call.
+  ANARIObject ownHandle{nullptr};
   bool isFrame(ANARIObject handle) const;
   Frame *frameOf(ANARIObject handle) const;
   // The twin of a frame on the wrapped device; null without one.

@@ -49,7 +49,8 @@ T committedOr(const CommittedParams &committed, std::string_view name,
 
 } // namespace
 
-Frame::Frame(helium::BaseGlobalDeviceState *state) : helium::BaseFrame(state)
+Frame::Frame(helium::BaseGlobalDeviceState *state)
+    : helium::BaseFrame(state), owner(static_cast<CaptureState *>(state))
 {
   frameIndex = captureState().frameCounter.fetch_add(1);
   captureState().recorded.add(this);
@@ -197,14 +198,14 @@ bool Frame::renderedWithoutCapture()
 {
   // What a commit of this frame changes is read here without the scene
   // gate, so only values that a concurrent flush writes atomically.
-  CaptureState &state = captureState();
   if (hasCompletionCallback.load(std::memory_order_relaxed) ||
       commitWaiting.load(std::memory_order_acquire))
     return false;
   if (captureEnabled.load(std::memory_order_relaxed) &&
-      deviceSettings(state)->recording.renders.selects(renderIndex))
+      deviceSettings(*owner)->recording.renders.selects(renderIndex))
     return false;
-  mappedPixels.clear();
+  if (!mappedPixels.empty())
+    mappedPixels.clear();
   ++renderIndex;
   return true;
 }

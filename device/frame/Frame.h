@@ -143,6 +143,8 @@ private:
                      std::string_view propertyName, std::string_view name,
                      ANARIDataType type, void *memory, uint64_t size) const;
 
+  // The device's state, kept for the renders that capture nothing.
+  CaptureState *const owner;
   ANARIFrame wrappedTwin{nullptr};
   std::atomic<bool> commitWaiting{false};
   uint32_t frameIndex{0};

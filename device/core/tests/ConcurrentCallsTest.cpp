@@ -78,4 +78,36 @@ TEST_F(ConcurrentCalls, AreEachCountedExactlyOnce)
   anariRelease(device, frame);
 }
 
+// More threads than there are counters of their own: those beyond share
+// one, and every call is still counted once.
+TEST_F(ConcurrentCalls, ThreadsBeyondTheirOwnCountersAreCountedExactly)
+{
+  constexpr uint64_t threads = 80;
+  constexpr uint64_t rounds = 3000;
+  std::atomic<uint64_t> waiting{threads};
+  std::vector<std::thread> pool;
+  for (uint64_t t = 0; t < threads; ++t) {
+    pool.emplace_back([&] {
+      --waiting;
+      while (waiting.load() != 0)
+        std::this_thread::yield();
+      for (uint64_t i = 0; i < rounds; ++i)
+        anariRelease(device, anariNewGeometry(device, "sphere"));
+    });
+  }
+  for (std::thread &t : pool)
+    t.join();
+
+  ANARIFrame frame = anariNewFrame(device);
+  anariRenderFrame(device, frame);
+  const uint64_t all = threads * rounds;
+  const Counts expected{{"anariNewFrame", 1},
+                        {"anariNewGeometry", all},
+                        {"anariRelease", all},
+                        {"anariRenderFrame", 1},
+                        {"total", 2 * all + 2}};
+  EXPECT_EQ(calls(lastCapture(frame)), expected);
+  anariRelease(device, frame);
+}
+
 } // namespace

@@ -155,6 +155,8 @@ void renderLoop(benchmark::State &state, Leaving leaving, bool moveCamera)
 #define RENDER_LOOP(name, leaving, move)                                       \
   BENCHMARK_CAPTURE(renderLoop, name, leaving, move)                           \
       ->Setup(buildAll)                                                        \
+      ->MinTime(0.1)                                                           \
+      ->Repetitions(15)                                                        \
       ->UseRealTime()
 
 RENDER_LOOP(unchanged_bare, Leaving::Nothing, false);
@@ -164,7 +166,7 @@ RENDER_LOOP(camera_bare, Leaving::Nothing, true);
 RENDER_LOOP(camera_render_list, Leaving::RenderList, true);
 RENDER_LOOP(camera_frame_switch, Leaving::FrameSwitch, true);
 
-#define RUN(name) "renderLoop/" #name "/real_time"
+#define RUN(name) "renderLoop/" #name "/min_time:0.100/repeats:15/real_time"
 
 const capture_bench::Ratio ratios[] = {
     {"unselected render beside " WRAPPED_LIBRARY "'s own", RUN(unchanged_bare),
@@ -181,7 +183,8 @@ const capture_bench::Ratio ratios[] = {
 
 int main(int argc, char **argv)
 {
-  const int result = capture_bench::runWithRatios(argc, argv, ratios);
+  const int result = capture_bench::runWithRatios(
+      argc, argv, ratios, capture_bench::Runs::Shuffled);
   closeAll();
   return result;
 }
