@@ -12,6 +12,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <new>
 #include <vector>
 
 namespace capture_device {
@@ -32,21 +33,28 @@ struct QueuedCall
   static constexpr size_t none = ~size_t(0);
 
   Kind kind{Kind::CommitParameters};
-  uint8_t dimensions{0};
   // The object type, the element type of an array, or a parameter's type.
   ANARIDataType type{ANARI_UNKNOWN};
   const void *object{nullptr};
-  // Arrays: the application's memory (null for an object array, whose
-  // handles are kept as `value`), its deleter and the sizes.
-  const void *appMemory{nullptr};
-  ANARIMemoryDeleter deleter{nullptr};
-  const void *userData{nullptr};
-  uint64_t n1{0};
-  uint64_t n2{0};
-  uint64_t n3{0};
-  // Offsets into the batch's bytes: a name or subtype, and a value.
+  // Offsets into the batch's bytes: a name or subtype, and a value (an
+  // array's ArrayShape, followed by the handles of an object array).
   size_t text{none};
   size_t value{none};
+};
+
+// What an array's creation keeps beside its call.
+struct ArrayShape
+{
+  // The application's memory, null for an object array (whose handles
+  // follow) and for an array the device allocates.
+  const void *appMemory;
+  ANARIMemoryDeleter deleter;
+  const void *userData;
+  uint64_t n1;
+  uint64_t n2;
+  uint64_t n3;
+  int dimensions;
+  bool handlesFollow;
 };
 
 class CallBatch
@@ -58,10 +66,13 @@ public:
 
   void add(const QueuedCall &call) { calls.push_back(call); }
 
-  // Copies count bytes; the offset of the copy.
+  // Copies count bytes; the offset of the copy. Values are read through
+  // typed pointers (here and by the wrapped device), so each starts at an
+  // offset aligned for any type; the block itself is allocated so aligned.
   size_t keep(const void *memory, size_t count)
   {
-    const size_t at = bytes.size();
+    constexpr size_t align = alignof(std::max_align_t);
+    const size_t at = (bytes.size() + align - 1) & ~(align - 1);
     bytes.resize(at + count);
     if (count)
       std::memcpy(bytes.data() + at, memory, count);
@@ -69,7 +80,20 @@ public:
   }
   size_t keepText(const char *text)
   {
-    return text ? keep(text, std::strlen(text) + 1) : QueuedCall::none;
+    if (!text)
+      return QueuedCall::none;
+    const size_t at = bytes.size();
+    extend(text, std::strlen(text) + 1);
+    return at;
+  }
+
+  // Appends count more bytes to the copy that ends the bytes.
+  void extend(const void *memory, size_t count)
+  {
+    const size_t at = bytes.size();
+    bytes.resize(at + count);
+    if (count)
+      std::memcpy(bytes.data() + at, memory, count);
   }
 
   const void *at(size_t offset) const

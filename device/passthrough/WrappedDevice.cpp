@@ -295,7 +295,8 @@ constexpr size_t batchBytes = size_t(256) << 10;
 } // namespace
 
 void WrappedDevice::enqueue(QueuedCall call, const char *text,
-                            const void *value, size_t valueBytes)
+                            const void *value, size_t valueBytes,
+                            const void *more, size_t moreBytes)
 {
   bool full = false;
   {
@@ -303,6 +304,8 @@ void WrappedDevice::enqueue(QueuedCall call, const char *text,
     call.text = queued.keepText(text);
     if (value)
       call.value = queued.keep(value, valueBytes);
+    if (more)
+      queued.extend(more, moreBytes);
     queued.add(call);
     unfinished.fetch_add(1, std::memory_order_relaxed);
     full = queued.size() >= batchCalls || queued.bytesHeld() >= batchBytes;
@@ -362,12 +365,16 @@ void WrappedDevice::run(const CallBatch &batch, const QueuedCall &call)
   case Kind::NewObject:
     newObjectNow(call.object, call.type, batch.textAt(call.text));
     break;
-  case Kind::NewArray:
+  case Kind::NewArray: {
+    ArrayShape shape;
+    std::memcpy(&shape, batch.at(call.value), sizeof(shape));
+    const void *handles =
+        static_cast<const char *>(batch.at(call.value)) + sizeof(shape);
     newArrayNow(call.object, call.type,
-                call.appMemory ? call.appMemory : batch.at(call.value),
-                call.deleter, call.userData, call.n1, call.n2, call.n3,
-                call.dimensions);
+                shape.handlesFollow ? handles : shape.appMemory, shape.deleter,
+                shape.userData, shape.n1, shape.n2, shape.n3, shape.dimensions);
     break;
+  }
   case Kind::SetParameter:
     setParameterNow(call.object, batch.textAt(call.text), call.type,
                     batch.at(call.value));
@@ -404,23 +411,20 @@ void WrappedDevice::newArray(const void *created, ANARIDataType elementType,
   call.kind = QueuedCall::Kind::NewArray;
   call.object = created;
   call.type = elementType;
-  call.deleter = deleter;
-  call.userData = userData;
-  call.n1 = n1;
-  call.n2 = n2;
-  call.n3 = n3;
-  call.dimensions = uint8_t(dimensions);
+  ArrayShape shape{appMemory, deleter, userData, n1, n2, n3, dimensions, false};
   if (anari::isObject(elementType) && appMemory) {
     // The handles are read now; they become twins when the batch runs.
-    enqueue(call, nullptr, appMemory, n1 * n2 * n3 * sizeof(ANARIObject));
+    shape.appMemory = nullptr;
+    shape.handlesFollow = true;
+    enqueue(call, nullptr, &shape, sizeof(shape), appMemory,
+            n1 * n2 * n3 * sizeof(ANARIObject));
     return;
   }
-  call.appMemory = appMemory;
   if (appMemory && deleter != &releaseSharedMemory) {
     std::lock_guard<std::mutex> lock(queueMutex);
     borrowed.insert(created, Twin{});
   }
-  enqueue(call, nullptr, nullptr, 0);
+  enqueue(call, nullptr, &shape, sizeof(shape));
 }
 
 void WrappedDevice::newObject(const void *created, ANARIDataType type,

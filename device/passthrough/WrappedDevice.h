@@ -161,7 +161,8 @@ private:
 
   // Queueing. `enqueue` passes the queue on when it has grown large.
   void enqueue(QueuedCall call, const char *text, const void *value,
-               size_t valueBytes);
+               size_t valueBytes, const void *more = nullptr,
+               size_t moreBytes = 0);
   void flushIfPending()
   {
     if (unfinished.load(std::memory_order_acquire) != 0)
