@@ -650,6 +650,10 @@ int CaptureDevice::getProperty(ANARIObject object, const char *name,
   if (!object || !name)
     return 0;
   WrappedDevice *wrapped = forwarding();
+  // A question is a point the application may wait at: what it has called
+  // before has reached the wrapped device, whoever answers.
+  if (wrapped && waitMask == ANARI_WAIT)
+    wrapped->flush();
   if (handleIsDevice(object)) {
     const int own = helium::BaseDevice::getProperty(object, name, type, memory,
                                                     size, waitMask);

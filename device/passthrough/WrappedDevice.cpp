@@ -161,6 +161,13 @@ WrappedDevice::WrappedDevice(ANARIDevice device, ANARIDevice capture,
 
 WrappedDevice::~WrappedDevice()
 {
+  {
+    std::lock_guard<std::mutex> lock(queueMutex);
+    stopPassing = true;
+  }
+  batchReady.notify_one();
+  if (passer.joinable())
+    passer.join();
   flush();
   if (relay) {
     std::lock_guard<std::mutex> lock(relay->mutex);
@@ -299,6 +306,7 @@ void WrappedDevice::enqueue(QueuedCall call, const char *text,
                             const void *more, size_t moreBytes)
 {
   bool full = false;
+  bool overfull = false;
   {
     std::lock_guard<std::mutex> lock(queueMutex);
     call.text = queued.keepText(text);
@@ -308,10 +316,36 @@ void WrappedDevice::enqueue(QueuedCall call, const char *text,
       queued.extend(more, moreBytes);
     queued.add(call);
     unfinished.fetch_add(1, std::memory_order_relaxed);
-    full = queued.size() >= batchCalls || queued.bytesHeld() >= batchBytes;
+    full = batchFull();
+    // The passing thread has fallen behind: this thread helps, so that
+    // the queue stays bounded.
+    overfull =
+        queued.size() >= 4 * batchCalls || queued.bytesHeld() >= 4 * batchBytes;
+    if (full && !passer.joinable())
+      passer = std::thread([this] { passInBackground(); });
   }
-  if (full)
+  if (overfull)
     flush();
+  else if (full)
+    batchReady.notify_one();
+}
+
+bool WrappedDevice::batchFull() const
+{
+  return queued.size() >= batchCalls || queued.bytesHeld() >= batchBytes;
+}
+
+void WrappedDevice::passInBackground()
+{
+  std::unique_lock<std::mutex> lock(queueMutex);
+  for (;;) {
+    batchReady.wait(lock, [&] { return stopPassing || batchFull(); });
+    if (stopPassing)
+      return;
+    lock.unlock();
+    flush();
+    lock.lock();
+  }
 }
 
 void WrappedDevice::flush()

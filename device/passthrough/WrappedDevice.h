@@ -24,6 +24,7 @@
 #include <anari/anari.h>
 
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -31,6 +32,7 @@
 #include <mutex>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -163,6 +165,11 @@ private:
   void enqueue(QueuedCall call, const char *text, const void *value,
                size_t valueBytes, const void *more = nullptr,
                size_t moreBytes = 0);
+  // A full batch is passed on by a thread of this object's own, started
+  // with the first one, while the application goes on; what is left
+  // when the application asks something is passed on by its own thread.
+  bool batchFull() const;
+  void passInBackground();
   void flushIfPending()
   {
     if (unfinished.load(std::memory_order_acquire) != 0)
@@ -221,6 +228,9 @@ private:
   TwinTable borrowed;
   std::atomic<uint64_t> unfinished{0};
   std::recursive_mutex batchMutex;
+  std::condition_variable batchReady;
+  bool stopPassing{false};
+  std::thread passer;
 
   mutable std::mutex mutex;
   TwinTable twins;

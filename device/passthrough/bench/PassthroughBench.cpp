@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <ctime>
 #include <string>
 #include <vector>
 
@@ -42,6 +43,13 @@ Opened open(const char *library, const char *wrapped)
     anariCommitParameters(o.device, o.device);
   }
   return o;
+}
+
+double processCpuMilliseconds()
+{
+  timespec t{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  return double(t.tv_sec) * 1e3 + double(t.tv_nsec) * 1e-6;
 }
 
 void close(Opened &o)
@@ -93,6 +101,11 @@ void buildScene(ANARIDevice d)
   anariRelease(d, world);
   for (ANARIObject o : objects)
     anariRelease(d, o);
+  // A waiting question at the end: what a device still does in the
+  // background for this scene counts in its time.
+  int32_t version = 0;
+  anariGetProperty(d, d, "version", ANARI_INT32, &version, sizeof(version),
+                   ANARI_WAIT);
 }
 
 // The three devices live side by side in one process and take turns, one
@@ -112,15 +125,18 @@ void inTurns(benchmark::State &state)
   }
   const ANARIDevice devices[3] = {alone.device, sink.device, over.device};
   std::vector<double> times[3];
+  std::vector<double> cpuTimes[3];
   int turn = 0;
   for (auto _ : state) {
     for (int i = 0; i < 3; ++i) {
       const int which = (turn + i) % 3;
+      const double cpuStart = processCpuMilliseconds();
       const auto start = std::chrono::steady_clock::now();
       buildScene(devices[which]);
       const std::chrono::duration<double, std::milli> took =
           std::chrono::steady_clock::now() - start;
       times[which].push_back(took.count());
+      cpuTimes[which].push_back(processCpuMilliseconds() - cpuStart);
     }
     ++turn;
   }
@@ -132,6 +148,11 @@ void inTurns(benchmark::State &state)
   state.counters["sink_ms"] = median(times[1]);
   state.counters["both_alone_ms"] = median(times[0]) + median(times[1]);
   state.counters["capture_over_sink_ms"] = median(times[2]);
+  // The processor time of all threads: the capture device passes calls on
+  // from a thread of its own while the application goes on.
+  state.counters["both_alone_cpu_ms"] =
+      median(cpuTimes[0]) + median(cpuTimes[1]);
+  state.counters["capture_over_sink_cpu_ms"] = median(cpuTimes[2]);
   close(over);
   close(sink);
   close(alone);
@@ -153,7 +174,17 @@ capture_bench::Ratio sceneRatio()
   return r;
 }
 
-const capture_bench::Ratio ratios[] = {sceneRatio()};
+capture_bench::Ratio cpuRatio()
+{
+  capture_bench::Ratio r{"the same in processor time of all threads (ms)",
+                         "inTurns/iterations:31/real_time",
+                         "inTurns/iterations:31/real_time", 0};
+  r.counter = "both_alone_cpu_ms";
+  r.projectCounter = "capture_over_sink_cpu_ms";
+  return r;
+}
+
+const capture_bench::Ratio ratios[] = {sceneRatio(), cpuRatio()};
 
 } // namespace
 
