@@ -295,8 +295,10 @@ namespace {
 
 // A batch is passed on once it holds this many calls or bytes: large
 // enough that each device's objects of a scene lie together, small enough
-// that the copies of values stay in the cache.
-constexpr size_t batchCalls = 4096;
+// that the copies of values stay in the cache and that what is left at a
+// question is short. (Measured on a 100,000-object scene over the SDK's
+// sink: 1024 and 4096 calls both did worse.)
+constexpr size_t batchCalls = 2048;
 constexpr size_t batchBytes = size_t(256) << 10;
 
 } // namespace
@@ -373,8 +375,10 @@ void WrappedDevice::flush()
   {
     std::lock_guard<std::mutex> lock(queueMutex);
     // No array creation waits any more, unless one was queued meanwhile.
-    if (queued.empty())
+    if (queued.empty()) {
       borrowed.clear();
+      anyBorrowed.store(false, std::memory_order_relaxed);
+    }
     spare.swap(batch);
   }
   unfinished.fetch_sub(ran, std::memory_order_release);
@@ -457,6 +461,7 @@ void WrappedDevice::newArray(const void *created, ANARIDataType elementType,
   if (appMemory && deleter != &releaseSharedMemory) {
     std::lock_guard<std::mutex> lock(queueMutex);
     borrowed.insert(created, Twin{});
+    anyBorrowed.store(true, std::memory_order_relaxed);
   }
   enqueue(call, nullptr, &shape, sizeof(shape));
 }
@@ -543,8 +548,10 @@ void WrappedDevice::release(const void *object)
 {
   if (object == captureDevice)
     return;
+  // The flag is set under the queue's lock before the creation is queued,
+  // and the application's release of the array comes after its creation.
   bool lendsMemory = false;
-  {
+  if (anyBorrowed.load(std::memory_order_relaxed)) {
     std::lock_guard<std::mutex> lock(queueMutex);
     lendsMemory = borrowed.find(object) != nullptr;
   }

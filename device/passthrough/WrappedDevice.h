@@ -226,6 +226,7 @@ private:
   // may still wait in the queue: the application may free that memory once
   // it has released the array, so their release passes the queue on first.
   TwinTable borrowed;
+  std::atomic<bool> anyBorrowed{false};
   std::atomic<uint64_t> unfinished{0};
   std::recursive_mutex batchMutex;
   std::condition_variable batchReady;
