@@ -138,7 +138,12 @@ bool CaptureDevice::isFrame(ANARIObject handle) const
 
 Frame *CaptureDevice::frameOf(ANARIObject handle) const
 {
-  return isFrame(handle) ? static_cast<Frame *>(objectOf(handle)) : nullptr;
+  if (handle && handle == state().lastFrame.load(std::memory_order_acquire))
+    return static_cast<Frame *>(reinterpret_cast<helium::BaseObject *>(handle));
+  if (!isFrame(handle))
+    return nullptr;
+  state().lastFrame.store(handle, std::memory_order_release);
+  return static_cast<Frame *>(objectOf(handle));
 }
 
 ANARIFrame CaptureDevice::wrappedFrameOf(ANARIObject handle) const

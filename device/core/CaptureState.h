@@ -110,6 +110,10 @@ struct CaptureState : public helium::BaseGlobalDeviceState
   explicit CaptureState(ANARIDevice device);
   ~CaptureState() override;
 
+  // The handle last found to be a live frame, so that a frame loop's calls
+  // need not ask its type each time; a frame clears it when it goes.
+  std::atomic<const void *> lastFrame{nullptr};
+
   // Non-zero counters with their API names, ascending by name.
   CallCounts callCounts() const;
 

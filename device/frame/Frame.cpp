@@ -58,6 +58,8 @@ Frame::Frame(helium::BaseGlobalDeviceState *state)
 
 Frame::~Frame()
 {
+  const void *self = static_cast<helium::BaseObject *>(this);
+  owner->lastFrame.compare_exchange_strong(self, nullptr);
   captureState().frameNames.release(this);
   captureState().recorded.remove(this);
   dropReferences();
