@@ -152,6 +152,31 @@ void renderLoop(benchmark::State &state, Leaving leaving, bool moveCamera)
   }
 }
 
+// The wrapped device's render and wait, each called twice: what any device
+// in front of it costs at least when it does nothing but pass each call on
+// through the front end once more. Against a device whose render does no
+// work, that alone is far beyond 5%.
+void twiceOnTheWrappedDevice(benchmark::State &state)
+{
+  const Scene &s = scenes.at(Leaving::Nothing);
+  if (!s.device) {
+    state.SkipWithError("cannot load the device library");
+    return;
+  }
+  for (auto _ : state) {
+    anariRenderFrame(s.device, s.frame);
+    anariRenderFrame(s.device, s.frame);
+    anariFrameReady(s.device, s.frame, ANARI_WAIT);
+    anariFrameReady(s.device, s.frame, ANARI_WAIT);
+  }
+}
+
+BENCHMARK(twiceOnTheWrappedDevice)
+    ->Setup(buildAll)
+    ->MinTime(0.1)
+    ->Repetitions(15)
+    ->UseRealTime();
+
 #define RENDER_LOOP(name, leaving, move)                                       \
   BENCHMARK_CAPTURE(renderLoop, name, leaving, move)                           \
       ->Setup(buildAll)                                                        \
@@ -173,6 +198,9 @@ const capture_bench::Ratio ratios[] = {
      RUN(unchanged_render_list), 1.05},
     {"render with capture.enabled off beside " WRAPPED_LIBRARY "'s own",
      RUN(unchanged_bare), RUN(unchanged_frame_switch), 1.05},
+    {"floor: its render and wait called twice, beside once",
+     RUN(unchanged_bare),
+     "twiceOnTheWrappedDevice/min_time:0.100/repeats:15/real_time", 0},
     {"camera move and unselected render, beside " WRAPPED_LIBRARY,
      RUN(camera_bare), RUN(camera_render_list), 0},
     {"camera move and capture.enabled off, beside " WRAPPED_LIBRARY,
