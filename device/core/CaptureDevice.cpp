@@ -146,18 +146,6 @@ Frame *CaptureDevice::frameOf(ANARIObject handle) const
   return static_cast<Frame *>(objectOf(handle));
 }
 
-ANARIFrame CaptureDevice::wrappedFrameOf(ANARIObject handle) const
-{
-  Frame *frame = frameOf(handle);
-  return frame && forwarding() ? frame->wrappedFrame() : nullptr;
-}
-
-ANARIFrame CaptureDevice::wrappedFrameOf(const Frame &frame,
-                                         WrappedDevice *wrapped) const
-{
-  return wrapped ? frame.wrappedFrame() : nullptr;
-}
-
 bool CaptureDevice::arraySizeRepresentable(ANARIDataType elementType,
                                            uint64_t n1, uint64_t n2,
                                            uint64_t n3) const
@@ -740,14 +728,17 @@ const void *CaptureDevice::frameBufferMap(ANARIFrame frame, const char *channel,
   width = width ? width : &unusedWidth;
   height = height ? height : &unusedHeight;
   pixelType = pixelType ? pixelType : &unusedType;
-  if (!isFrame(frame) || !channel) {
+  Frame *f = frameOf(frame);
+  if (!f || !channel) {
     *width = 0;
     *height = 0;
     *pixelType = ANARI_UNKNOWN;
     return nullptr;
   }
-  if (const ANARIFrame twin = wrappedFrameOf(frame))
-    return forwarding()->mapFrame(twin, channel, width, height, pixelType);
+  WrappedDevice *wrapped = forwarding();
+  if (wrapped && f->wrappedFrame())
+    return wrapped->mapFrame(f->wrappedFrame(), channel, width, height,
+                             pixelType);
   return helium::BaseDevice::frameBufferMap(frame, channel, width, height,
                                             pixelType);
 }
@@ -755,11 +746,13 @@ const void *CaptureDevice::frameBufferMap(ANARIFrame frame, const char *channel,
 void CaptureDevice::frameBufferUnmap(ANARIFrame frame, const char *channel)
 {
   count(CallIndex::UnmapFrame);
-  if (!isFrame(frame) || !channel)
+  Frame *f = frameOf(frame);
+  if (!f || !channel)
     return;
   helium::BaseDevice::frameBufferUnmap(frame, channel);
-  if (const ANARIFrame twin = wrappedFrameOf(frame))
-    forwarding()->unmapFrame(twin, channel);
+  WrappedDevice *wrapped = forwarding();
+  if (wrapped && f->wrappedFrame())
+    wrapped->unmapFrame(f->wrappedFrame(), channel);
 }
 
 void CaptureDevice::renderFrame(ANARIFrame frame)
@@ -770,8 +763,8 @@ void CaptureDevice::renderFrame(ANARIFrame frame)
     return;
   // The wrapped device renders while the capture is written.
   WrappedDevice *wrapped = forwarding();
-  if (const ANARIFrame twin = wrappedFrameOf(*f, wrapped))
-    wrapped->renderFrame(twin);
+  if (wrapped && f->wrappedFrame())
+    wrapped->renderFrame(f->wrappedFrame());
   // A render that captures nothing is done here, without helium's lock of
   // the frame: only the application's renders of this frame touch it.
   if (f->renderedWithoutCapture())
@@ -786,19 +779,21 @@ int CaptureDevice::frameReady(ANARIFrame frame, ANARIWaitMask waitMask)
   if (!f)
     return 0;
   WrappedDevice *wrapped = forwarding();
-  if (const ANARIFrame twin = wrappedFrameOf(*f, wrapped))
-    return wrapped->frameReady(twin, waitMask);
+  if (wrapped && f->wrappedFrame())
+    return wrapped->frameReady(f->wrappedFrame(), waitMask);
   return helium::BaseDevice::frameReady(frame, waitMask);
 }
 
 void CaptureDevice::discardFrame(ANARIFrame frame)
 {
   count(CallIndex::DiscardFrame);
-  if (!isFrame(frame))
+  Frame *f = frameOf(frame);
+  if (!f)
     return;
   helium::BaseDevice::discardFrame(frame);
-  if (const ANARIFrame twin = wrappedFrameOf(frame))
-    forwarding()->discardFrame(twin);
+  WrappedDevice *wrapped = forwarding();
+  if (wrapped && f->wrappedFrame())
+    wrapped->discardFrame(f->wrappedFrame());
 }
 
 // Extensions //////////////////////////////////////////////////////////////

@@ -114,9 +114,6 @@ private:
   ANARIObject ownHandle{nullptr};
   bool isFrame(ANARIObject handle) const;
   Frame *frameOf(ANARIObject handle) const;
-  // The twin of a frame on the wrapped device; null without one.
-  ANARIFrame wrappedFrameOf(ANARIObject handle) const;
-  ANARIFrame wrappedFrameOf(const Frame &frame, WrappedDevice *wrapped) const;
   // A warning about the application's input, from the device.
   void warn(const std::string &message) const;
 

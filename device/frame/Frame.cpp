@@ -59,7 +59,7 @@ Frame::Frame(helium::BaseGlobalDeviceState *state)
 Frame::~Frame()
 {
   const void *self = static_cast<helium::BaseObject *>(this);
-  owner->lastFrame.compare_exchange_strong(self, nullptr);
+  captureState().lastFrame.compare_exchange_strong(self, nullptr);
   captureState().frameNames.release(this);
   captureState().recorded.remove(this);
   dropReferences();
@@ -204,7 +204,7 @@ bool Frame::renderedWithoutCapture()
       commitWaiting.load(std::memory_order_acquire))
     return false;
   if (captureEnabled.load(std::memory_order_relaxed) &&
-      deviceSettings(*owner)->recording.renders.selects(renderIndex))
+      deviceSettings(captureState())->recording.renders.selects(renderIndex))
     return false;
   if (!mappedPixels.empty())
     mappedPixels.clear();
@@ -461,7 +461,7 @@ void Frame::discard() {}
 
 CaptureState &Frame::captureState() const
 {
-  return *static_cast<CaptureState *>(deviceState());
+  return *owner;
 }
 
 Frame::HeldMessages::HeldMessages(Frame &f) : frame(f)

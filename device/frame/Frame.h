@@ -143,7 +143,7 @@ private:
                      std::string_view propertyName, std::string_view name,
                      ANARIDataType type, void *memory, uint64_t size) const;
 
-  // The device's state, kept for the renders that capture nothing.
+  // The device's state, kept so that reaching it is no call into helium.
   CaptureState *const owner;
   ANARIFrame wrappedTwin{nullptr};
   std::atomic<bool> commitWaiting{false};

@@ -42,14 +42,6 @@ public:
     return const_cast<TwinTable *>(this)->find(key);
   }
 
-  // Starts loading the memory where key's entry would be, for a lookup a
-  // little later.
-  void prefetch(const void *key) const
-  {
-    if (key && !slots.empty())
-      __builtin_prefetch(&slots[home(key)]);
-  }
-
   // Adds or replaces the entry of a non-null key.
   void insert(const void *key, const Twin &twin)
   {

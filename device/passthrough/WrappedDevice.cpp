@@ -361,15 +361,8 @@ void WrappedDevice::flush()
     batch.swap(queued);
     queued.swap(spare);
   }
-  // The twins of the calls a few places ahead are loaded while these run:
-  // only this thread, holding the batch lock, changes the table.
-  constexpr size_t ahead = 32;
-  const std::vector<QueuedCall> &calls = batch.all();
-  for (size_t i = 0; i < calls.size(); ++i) {
-    if (i + ahead < calls.size())
-      prefetchTwins(batch, calls[i + ahead]);
-    run(batch, calls[i]);
-  }
+  for (const QueuedCall &call : batch.all())
+    run(batch, call);
   const size_t ran = batch.size();
   batch.clear();
   {
@@ -382,18 +375,6 @@ void WrappedDevice::flush()
     spare.swap(batch);
   }
   unfinished.fetch_sub(ran, std::memory_order_release);
-}
-
-void WrappedDevice::prefetchTwins(const CallBatch &batch,
-                                  const QueuedCall &call) const
-{
-  twins.prefetch(call.object);
-  if (call.kind == QueuedCall::Kind::SetParameter &&
-      anari::isObject(call.type) && call.value != QueuedCall::none) {
-    const void *value = nullptr;
-    std::memcpy(&value, batch.at(call.value), sizeof(value));
-    twins.prefetch(value);
-  }
 }
 
 void WrappedDevice::run(const CallBatch &batch, const QueuedCall &call)
@@ -445,10 +426,7 @@ void WrappedDevice::newArray(const void *created, ANARIDataType elementType,
                 dimensions);
     return;
   }
-  QueuedCall call;
-  call.kind = QueuedCall::Kind::NewArray;
-  call.object = created;
-  call.type = elementType;
+  const QueuedCall call{QueuedCall::Kind::NewArray, elementType, created};
   ArrayShape shape{appMemory, deleter, userData, n1, n2, n3, dimensions, false};
   if (anari::isObject(elementType) && appMemory) {
     // The handles are read now; they become twins when the batch runs.
@@ -471,11 +449,7 @@ void WrappedDevice::newObject(const void *created, ANARIDataType type,
 {
   if (!created)
     return;
-  QueuedCall call;
-  call.kind = QueuedCall::Kind::NewObject;
-  call.object = created;
-  call.type = type;
-  enqueue(call, subtype, nullptr, 0);
+  enqueue({QueuedCall::Kind::NewObject, type, created}, subtype, nullptr, 0);
 }
 
 ANARIObject WrappedDevice::newFrame(const void *created)
@@ -491,10 +465,7 @@ ANARIObject WrappedDevice::newFrame(const void *created)
 void WrappedDevice::setParameter(const void *object, const char *name,
                                  ANARIDataType type, const void *memory)
 {
-  QueuedCall call;
-  call.kind = QueuedCall::Kind::SetParameter;
-  call.object = object;
-  call.type = type;
+  const QueuedCall call{QueuedCall::Kind::SetParameter, type, object};
   if (!memory) {
     enqueue(call, name, nullptr, 0);
   } else if (type == ANARI_STRING) {
@@ -512,36 +483,28 @@ void WrappedDevice::setParameter(const void *object, const char *name,
 
 void WrappedDevice::unsetParameter(const void *object, const char *name)
 {
-  QueuedCall call;
-  call.kind = QueuedCall::Kind::UnsetParameter;
-  call.object = object;
-  enqueue(call, name, nullptr, 0);
+  enqueue({QueuedCall::Kind::UnsetParameter, ANARI_UNKNOWN, object}, name,
+          nullptr, 0);
 }
 
 void WrappedDevice::unsetAllParameters(const void *object)
 {
-  QueuedCall call;
-  call.kind = QueuedCall::Kind::UnsetAllParameters;
-  call.object = object;
-  enqueue(call, nullptr, nullptr, 0);
+  enqueue({QueuedCall::Kind::UnsetAllParameters, ANARI_UNKNOWN, object},
+          nullptr, nullptr, 0);
 }
 
 void WrappedDevice::commitParameters(const void *object)
 {
-  QueuedCall call;
-  call.kind = QueuedCall::Kind::CommitParameters;
-  call.object = object;
-  enqueue(call, nullptr, nullptr, 0);
+  enqueue({QueuedCall::Kind::CommitParameters, ANARI_UNKNOWN, object}, nullptr,
+          nullptr, 0);
 }
 
 void WrappedDevice::retain(const void *object)
 {
   if (object == captureDevice)
     return;
-  QueuedCall call;
-  call.kind = QueuedCall::Kind::Retain;
-  call.object = object;
-  enqueue(call, nullptr, nullptr, 0);
+  enqueue({QueuedCall::Kind::Retain, ANARI_UNKNOWN, object}, nullptr, nullptr,
+          0);
 }
 
 void WrappedDevice::release(const void *object)
@@ -559,10 +522,8 @@ void WrappedDevice::release(const void *object)
   // the application's to lend.
   if (lendsMemory)
     flush();
-  QueuedCall call;
-  call.kind = QueuedCall::Kind::Release;
-  call.object = object;
-  enqueue(call, nullptr, nullptr, 0);
+  enqueue({QueuedCall::Kind::Release, ANARI_UNKNOWN, object}, nullptr, nullptr,
+          0);
 }
 
 // Creation /////////////////////////////////////////////////////////////////

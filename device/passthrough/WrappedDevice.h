@@ -176,7 +176,6 @@ private:
       flush();
   }
   void run(const CallBatch &batch, const QueuedCall &call);
-  void prefetchTwins(const CallBatch &batch, const QueuedCall &call) const;
 
   // The calls themselves, made on the wrapped device.
   void newArrayNow(const void *created, ANARIDataType elementType,
@@ -217,8 +216,7 @@ private:
   // The queue. `unfinished` counts the calls queued and not yet passed on,
   // so that a thread that finds it zero knows its own calls have arrived.
   // Batches run one at a time, in order (a status callback that calls the
-  // device during one may run the next). The twin table changes only while
-  // this is held.
+  // device during one may run the next).
   std::mutex queueMutex;
   CallBatch queued;
   CallBatch spare;
