@@ -6,8 +6,10 @@
 // shards, exact whenever no call is counted while they are read. The first
 // shardCount threads each have a shard of their own, which only they write:
 // their counts go up without a locked instruction, which would cost more than
-// the rest of a cheap call such as a render that is not captured. Threads
-// after them share one more shard, with locked increments.
+// the rest of a cheap call such as a render that is not captured. Thread
+// numbers are never given again, so in a process that keeps starting threads
+// the later ones share a second set of shards, spread over them as before,
+// with locked increments.
 
 #include <array>
 #include <atomic>
@@ -27,9 +29,9 @@ public:
       count.store(count.load(std::memory_order_relaxed) + 1,
                   std::memory_order_relaxed);
     } else {
-      // Later threads share the last shard.
-      shards[shardCount].counts[counter].fetch_add(1,
-                                                   std::memory_order_relaxed);
+      // Later threads share the second set of shards, spread over them.
+      shards[shardCount + (thread - 1) % shardCount].counts[counter].fetch_add(
+          1, std::memory_order_relaxed);
     }
   }
 
@@ -51,7 +53,7 @@ private:
 
   static uint32_t threadNumber();
 
-  std::array<Shard, shardCount + 1> shards{};
+  std::array<Shard, 2 * shardCount> shards{};
 };
 
 // Threads are numbered from 1 in the order they first count a call, the same
